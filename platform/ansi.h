@@ -1,0 +1,37 @@
+// Windows-1252 text, the system's 8-bit code page, and its conversions at the
+// edges: to and from Unicode (UTF-8 at the file system and on command lines,
+// UTF-16 for windows). Inside the system every text is Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veridon {
+
+// The Unicode code point of a Windows-1252 byte. The five bytes that the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to U+0081 etc.,
+// as Windows' own conversion does.
+char32_t AnsiToCodePoint(unsigned char c);
+// The Windows-1252 byte of a code point, or '?' when the code page has none.
+char CodePointToAnsi(char32_t cp);
+
+std::string AnsiToUtf8(std::string_view ansi);
+// Invalid UTF-8 and code points outside the code page become '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+std::u16string AnsiToUtf16(std::string_view ansi);
+std::string Utf16ToAnsi(std::u16string_view utf16);
+
+// The ANSI case conversions of the code page: a-z, the accented letters
+// 0xE0-0xFE (except 0xF7) and 0x9A/0x9C/0x9E/0xFF gain their capitals;
+// "ß" (0xDF) and "µ" have none and stay.
+char AnsiUpperChar(char c);
+char AnsiLowerChar(char c);
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+// Whole-string comparison ignoring case under those conversions.
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// Removes blanks and control characters (codes 0 to 32) at both ends.
+std::string Trim(std::string_view text);
+
+}  // namespace veridon

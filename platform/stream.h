@@ -1,0 +1,71 @@
+// Byte streams: the file and memory streams that the object stream, the key
+// and control files and the digests read and write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veridon {
+
+// A file that cannot be opened or created, or a failed read or write. The
+// message names the file ("Cannot open file \"...\". No such file or directory").
+class EFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Delivers up to count bytes; fewer only at the end of the data (or, for a
+  // failing device, when the read fails: the stream then delivers nothing).
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual void Write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+  virtual void SetSize(std::int64_t size) = 0;
+};
+
+// A file on disk. Paths are CD paths or system paths in Windows-1252
+// (see platform/cdpath.h); they are resolved like every other path.
+class TFileStream : public TStream {
+ public:
+  enum class Mode { OpenRead, Create };  // Create: create or truncate, read/write
+  TFileStream(std::string_view path, Mode mode);  // EFileError on failure
+  ~TFileStream() override;
+  std::size_t Read(void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+  const std::string& Data() const { return data_; }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+// Whole-file helpers for tools and tests (EFileError on failure).
+std::string ReadWholeFile(std::string_view path);
+void WriteWholeFile(std::string_view path, std::string_view bytes);
+
+}  // namespace veridon

@@ -1,0 +1,72 @@
+// ZIP archives (PKWARE format) over libzip.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veridon {
+
+// An archive that cannot be opened, or an entry that cannot be read.
+class EZipError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The ZIP reader component of the main window and the verification.
+// Opens archives read-only, shared with other readers.
+class TAbUnZipper {
+ public:
+  TAbUnZipper();
+  ~TAbUnZipper();
+  TAbUnZipper(const TAbUnZipper&) = delete;
+  TAbUnZipper& operator=(const TAbUnZipper&) = delete;
+
+  // The folder into which entries are extracted.
+  void SetBaseDirectory(std::string dir);
+  const std::string& BaseDirectory() const;
+  // Opens the archive and reads its directory (EZipError: file not found, not
+  // a valid archive); an empty name closes it.
+  void SetFileName(std::string path);
+  const std::string& FileName() const;
+  // Traditional PKWARE password for encrypted entries.
+  void SetPassword(std::string password);
+
+  // The entry's index, or -1 when none has that name (ignoring letter case)
+  // or no archive is open.
+  int FindFile(std::string_view name) const;
+  // Writes the entry into the base directory under the bare last part of its
+  // stored name; replaces an existing file. A failure is not passed on and
+  // leaves no file of that name. No entry name writes outside the base directory.
+  void ExtractFile(std::string_view name);
+  // Extracts every entry matching mask ("*.*": all) as ExtractFile does, but
+  // raises EZipError on the first failure (wrong password, damaged entry,
+  // unwritable file), leaving no partial file.
+  void ExtractFiles(std::string_view mask);
+  std::vector<std::string> EntryNames() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writing archives, for mastering and tests.
+class TZipWriter {
+ public:
+  explicit TZipWriter(std::string_view path);  // creates or replaces; EZipError
+  ~TZipWriter();
+  TZipWriter(const TZipWriter&) = delete;
+  TZipWriter& operator=(const TZipWriter&) = delete;
+  // Adds an entry; with a non-empty password it is encrypted with the
+  // traditional PKWARE method.
+  void Add(std::string_view entryName, std::string bytes, std::string_view password = {});
+  void Close();  // writes the archive; EZipError on failure
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace veridon
