@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/ansi.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     std::cerr << e.message << "\nusage: veridon-cd " << it->usage << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << veridon::AnsiToUtf8(e.what()) << "\n";  // messages are Windows-1252
     return 1;
   }
 }
