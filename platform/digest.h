@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace veridon {
@@ -26,5 +27,11 @@ class TMd5 {
 };
 
 Md5Digest Md5Of(std::string_view bytes);
+
+// The digest text of the manifest: each byte XOR mask, written as upper-case
+// hexadecimal without leading zeros (0 -> "0", 15 -> "F", 171 -> "AB"), the 16
+// parts joined without separator. The verification compares it with the
+// manifest's entries and the mastering writes them with it.
+std::string MaskedDigestText(const Md5Digest& d, std::uint8_t mask);
 
 }  // namespace veridon
