@@ -28,6 +28,8 @@ bool DirectoryExists(std::string_view path);
 // dot), in the order the system lists them; folders included, "." and ".."
 // not. The mask's folder part names the folder: FindFiles("C:\\tmp\\kw*.pdf").
 std::vector<std::string> FindFiles(std::string_view mask);
+// Whether a name matches a mask as FindFiles matches it.
+bool MatchesMask(std::string_view name, std::string_view mask);
 
 bool DeleteFile(std::string_view path);                         // false on failure
 bool RenameFile(std::string_view from, std::string_view to);    // never replaces: false when `to` exists

@@ -1,0 +1,65 @@
+// How diagnostic messages travel to veridon-debugview: one datagram per
+// record on a Unix datagram socket in the user's own temporary folder.
+//
+// A datagram holds, little-endian: the magic "VDBG", a version byte (1), the
+// kind (1 byte), a flag byte (1: data attached), the time (int64
+// microseconds since 1970), the sender's process id (uint32), then the
+// channel name, the text and the data, each as a uint32 length and its
+// Windows-1252 bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/debuglog.h"
+
+namespace veridon {
+
+struct DebugDatagram {
+  std::string channel;
+  std::uint32_t pid = 0;
+  DebugRecord record;
+};
+
+// Texts longer than this are cut so that a record always fits one datagram.
+inline constexpr std::size_t kDebugTextLimit = 32 * 1024;
+
+std::string EncodeDebugDatagram(const DebugDatagram& datagram);
+// nullopt for anything that is not a whole, well-formed datagram.
+std::optional<DebugDatagram> DecodeDebugDatagram(std::string_view bytes);
+
+// "<SystemTempDir>/debugview.sock" as a native path; EFileError when the
+// temporary folder is refused.
+std::string DebugSocketPath();
+
+// The channel's real transport: sends each record to the socket at `path`
+// without blocking; silent while nobody listens there.
+std::shared_ptr<DebugTransport> MakeSocketTransport(std::string path);
+// The same, with the socket path worked out on first use (DebugSocketPath).
+std::shared_ptr<DebugTransport> MakeDefaultTransport();
+
+// The viewer's end: binds the socket (replacing a stale one left by an
+// earlier viewer) and receives datagrams.
+class DebugReceiver {
+ public:
+  explicit DebugReceiver(std::string path);  // EFileError when it cannot bind
+  ~DebugReceiver();
+  DebugReceiver(const DebugReceiver&) = delete;
+  DebugReceiver& operator=(const DebugReceiver&) = delete;
+  // Waits up to timeoutMs (-1: no limit) for one datagram; nullopt on timeout,
+  // on an interrupted wait, or for a datagram that does not decode.
+  std::optional<DebugDatagram> Receive(int timeoutMs);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// One line for the viewer: time, process, channel, kind, text and data (UTF-8).
+std::string FormatDebugLine(const DebugDatagram& datagram);
+
+}  // namespace veridon

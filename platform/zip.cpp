@@ -1,0 +1,288 @@
+#include "platform/zip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ansi.h"
+#include "platform/cdpath.h"
+
+namespace veridon {
+namespace {
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// The part of a stored entry name after its last "/" or "\": the only name
+// under which the entry is ever written. "", "." and ".." are no file names.
+std::string BareName(std::string_view stored) {
+  std::string bare = ExtractFileName(stored);
+  if (bare == "." || bare == "..") return {};
+  return bare;
+}
+
+std::string EntryName(zip_t* za, zip_uint64_t index) {
+  const char* name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+  return name == nullptr ? std::string() : Utf8ToAnsi(name);
+}
+
+bool IsFolderEntry(std::string_view stored) {
+  return !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
+}
+
+// Removes a temporary file unless it was renamed into place.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  bool Create() {
+    fd_ = mkstemp(path_.data());
+    if (fd_ < 0) path_.clear();
+    return fd_ >= 0;
+  }
+  int fd() const { return fd_; }
+  bool CloseFile() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+  const std::string& path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+std::string ErrorText(int code) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, code);
+  std::string text = zip_error_strerror(&ze);
+  zip_error_fini(&ze);
+  return text;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct TAbUnZipper::Impl {
+  std::string baseDirectory;
+  std::string fileName;
+  std::string password;
+  zip_t* archive = nullptr;
+
+  void Close() {
+    if (archive != nullptr) zip_discard(archive);
+    archive = nullptr;
+    fileName.clear();
+  }
+
+  // Extracts entry `index` into the base directory. Returns "" on success,
+  // else what went wrong. On failure no file of the entry's name is left.
+  std::string Extract(zip_uint64_t index) {
+    const std::string stored = EntryName(archive, index);
+    const std::string bare = BareName(stored);
+    if (bare.empty()) return "no file name";
+    const std::string target = ResolvePath(AddSeparator(baseDirectory) + bare).string();
+    std::string failure = Copy(index, target);
+    // A failed extraction leaves nothing under the entry's name, not even a
+    // file left there by an earlier extraction.
+    if (!failure.empty()) {
+      struct stat st;
+      if (lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(target.c_str());
+    }
+    return failure;
+  }
+
+  static std::string AddSeparator(const std::string& dir) {
+    if (dir.empty() || dir.back() == '\\' || dir.back() == '/') return dir;
+    return dir + "\\";
+  }
+
+  std::string Copy(zip_uint64_t index, const std::string& target) {
+    zip_file_t* entry = password.empty()
+                            ? zip_fopen_index(archive, index, 0)
+                            : zip_fopen_index_encrypted(archive, index, 0, password.c_str());
+    if (entry == nullptr) return zip_strerror(archive);
+    const std::string folder = ResolvePath(baseDirectory).string();
+    TempFile temp((folder.empty() ? std::string(".") : folder) + "/.veridon-extract-XXXXXX");
+    if (!temp.Create()) {
+      zip_fclose(entry);
+      return std::strerror(errno);
+    }
+    std::string failure;
+    char buffer[64 * 1024];
+    for (;;) {
+      const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+      if (n < 0) {
+        failure = zip_file_strerror(entry);
+        break;
+      }
+      if (n == 0) break;
+      if (!WriteAll(temp.fd(), buffer, static_cast<std::size_t>(n))) {
+        failure = std::strerror(errno);
+        break;
+      }
+    }
+    const int closeError = zip_fclose(entry);
+    if (failure.empty() && closeError != 0) failure = ErrorText(closeError);
+    if (!temp.CloseFile() && failure.empty()) failure = std::strerror(errno);
+    if (!failure.empty()) return failure;
+    if (rename(temp.path().c_str(), target.c_str()) != 0) return std::strerror(errno);
+    temp.Release();
+    return {};
+  }
+};
+
+TAbUnZipper::TAbUnZipper() : impl_(std::make_unique<Impl>()) {}
+TAbUnZipper::~TAbUnZipper() { impl_->Close(); }
+
+void TAbUnZipper::SetBaseDirectory(std::string dir) { impl_->baseDirectory = std::move(dir); }
+const std::string& TAbUnZipper::BaseDirectory() const { return impl_->baseDirectory; }
+const std::string& TAbUnZipper::FileName() const { return impl_->fileName; }
+void TAbUnZipper::SetPassword(std::string password) { impl_->password = std::move(password); }
+
+void TAbUnZipper::SetFileName(std::string path) {
+  impl_->Close();
+  if (path.empty()) return;
+  if (!FileExists(path)) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
+  const std::filesystem::path native = ResolvePath(path);
+  struct stat st;
+  // libzip takes an empty file for an archive without entries; it is none.
+  if (stat(native.c_str(), &st) == 0 && st.st_size == 0) {
+    throw EZipError(Quoted(path) + " is not a valid archive");
+  }
+  int error = 0;
+  zip_t* za = zip_open(native.c_str(), ZIP_RDONLY, &error);
+  if (za == nullptr) {
+    if (error == ZIP_ER_NOENT) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
+    if (error == ZIP_ER_OPEN || error == ZIP_ER_READ) {
+      throw EZipError("Cannot open archive " + Quoted(path) + ": " + ErrorText(error));
+    }
+    throw EZipError(Quoted(path) + " is not a valid archive");
+  }
+  impl_->archive = za;
+  impl_->fileName = std::move(path);
+}
+
+int TAbUnZipper::FindFile(std::string_view name) const {
+  if (impl_->archive == nullptr) return -1;
+  const zip_int64_t count = zip_get_num_entries(impl_->archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (AnsiSameText(EntryName(impl_->archive, static_cast<zip_uint64_t>(i)), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TAbUnZipper::ExtractFile(std::string_view name) {
+  const int index = FindFile(name);
+  if (index < 0) return;
+  impl_->Extract(static_cast<zip_uint64_t>(index));
+}
+
+void TAbUnZipper::ExtractFiles(std::string_view mask) {
+  if (impl_->archive == nullptr) throw EZipError("Cannot extract " + Quoted(mask) + ": no archive is open");
+  const zip_int64_t count = zip_get_num_entries(impl_->archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const std::string stored = EntryName(impl_->archive, index);
+    if (IsFolderEntry(stored)) continue;  // a folder holds no data, and folders are never created
+    if (!MatchesMask(ExtractFileName(stored), mask)) continue;
+    const std::string failure = impl_->Extract(index);
+    if (!failure.empty()) {
+      throw EZipError("Cannot extract " + Quoted(stored) + " from archive " + Quoted(impl_->fileName) + ": " +
+                      failure);
+    }
+  }
+}
+
+std::vector<std::string> TAbUnZipper::EntryNames() const {
+  std::vector<std::string> names;
+  if (impl_->archive == nullptr) return names;
+  const zip_int64_t count = zip_get_num_entries(impl_->archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) names.push_back(EntryName(impl_->archive, static_cast<zip_uint64_t>(i)));
+  return names;
+}
+
+struct TZipWriter::Impl {
+  std::string path;
+  zip_t* archive = nullptr;
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw EZipError(what + " " + Quoted(path) + ": " + zip_strerror(archive));
+  }
+};
+
+TZipWriter::TZipWriter(std::string_view path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = std::string(path);
+  int error = 0;
+  impl_->archive = zip_open(ResolvePath(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (impl_->archive == nullptr) {
+    throw EZipError("Cannot create archive " + Quoted(path) + ": " + ErrorText(error));
+  }
+}
+
+TZipWriter::~TZipWriter() {
+  if (impl_->archive != nullptr) zip_discard(impl_->archive);
+}
+
+void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_view password) {
+  if (impl_->archive == nullptr) throw EZipError("Archive " + Quoted(impl_->path) + " is already closed");
+  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  if (copy == nullptr) throw EZipError("Out of memory for archive " + Quoted(impl_->path));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  zip_source_t* source = zip_source_buffer(impl_->archive, copy, bytes.size(), 1);
+  if (source == nullptr) {
+    std::free(copy);
+    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
+  }
+  const std::string name = AnsiToUtf8(entryName);
+  const zip_int64_t index = zip_file_add(impl_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(source);
+    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
+  }
+  const auto i = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
+    impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
+  }
+  if (!password.empty()) {
+    const std::string pw(password);
+    if (zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
+      impl_->Fail("Cannot encrypt " + Quoted(entryName) + " in");
+    }
+  }
+}
+
+void TZipWriter::Close() {
+  if (impl_->archive == nullptr) return;
+  if (zip_close(impl_->archive) != 0) {
+    const std::string why = zip_strerror(impl_->archive);
+    zip_discard(impl_->archive);
+    impl_->archive = nullptr;
+    throw EZipError("Cannot write archive " + Quoted(impl_->path) + ": " + why);
+  }
+  impl_->archive = nullptr;
+}
+
+}  // namespace veridon
