@@ -1,0 +1,177 @@
+#include "platform/debuglog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/debugwire.h"
+#include "platform/stream.h"
+#include "scratch.h"
+
+namespace veridon {
+namespace {
+
+// Installs a recorder for one test and puts the previous transport back.
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = DebugLog.SetTransport(recorder_); }
+  void TearDown() override { DebugLog.SetTransport(previous_); }
+  std::shared_ptr<DebugRecorder> recorder_ = std::make_shared<DebugRecorder>();
+  std::shared_ptr<DebugTransport> previous_;
+};
+
+TEST_F(DebugLogTest, OperationsAndTheirKinds) {
+  const auto before = std::chrono::system_clock::now();
+  DebugLog.Message("Critical Error! registry.sig not found!");
+  DebugLog.Error("failed");
+  DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", "/tmp/x\\registry.zip");
+  DebugLog.MessageWithData("empty data", "");
+  DebugLog.EnterScope("Execute");
+  DebugLog.LeaveScope("Execute");
+  const auto records = recorder_->Records();
+  ASSERT_EQ(records.size(), 6u);
+  struct Expected {
+    DebugKind kind;
+    const char* text;
+    bool hasData;
+    const char* data;
+  } expected[] = {
+      {DebugKind::Message, "Critical Error! registry.sig not found!", false, ""},
+      {DebugKind::Error, "failed", false, ""},
+      {DebugKind::Message, "Critical Error! Unerasable file exists in temp directory!", true, "/tmp/x\\registry.zip"},
+      {DebugKind::Message, "empty data", true, ""},
+      {DebugKind::EnterScope, "Execute", false, ""},
+      {DebugKind::LeaveScope, "Execute", false, ""},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(records[i].text, expected[i].text) << i;
+    EXPECT_EQ(records[i].hasData, expected[i].hasData) << i;
+    EXPECT_EQ(records[i].data, expected[i].data) << i;
+    EXPECT_GE(records[i].time, before) << i;
+  }
+  EXPECT_EQ(TDebugChannel::kName, "General");
+  EXPECT_EQ(TDebugChannel::kDescription, "All nonspecific messages");
+}
+
+TEST_F(DebugLogTest, TwoThreadsAndATransportSwap) {
+  constexpr int kPerThread = 500;
+  auto other = std::make_shared<DebugRecorder>();
+  std::thread worker([] {
+    for (int i = 0; i < kPerThread; ++i) DebugLog.Message("worker");
+  });
+  for (int i = 0; i < kPerThread; ++i) {
+    DebugLog.Message("main");
+    if (i == kPerThread / 2) DebugLog.SetTransport(other);
+  }
+  worker.join();
+  EXPECT_EQ(recorder_->Records().size() + other->Records().size(), 2u * kPerThread);
+}
+
+TEST_F(DebugLogTest, NoTransportAndAThrowingTransportAreSilent) {
+  struct Throwing : DebugTransport {
+    void Send(const DebugRecord&) override { throw std::runtime_error("down"); }
+  };
+  DebugLog.SetTransport(nullptr);
+  DebugLog.Message("nowhere");
+  DebugLog.SetTransport(std::make_shared<Throwing>());
+  EXPECT_NO_THROW(DebugLog.Error("nowhere either"));
+}
+
+TEST(DebugWire, RoundTrip) {
+  DebugDatagram d;
+  d.channel = "General";
+  d.pid = 4242;
+  d.record.kind = DebugKind::Message;
+  d.record.text = "Gr\xFC\xDF" "e";
+  d.record.data = std::string("with\0nul", 8);
+  d.record.hasData = true;
+  d.record.time = std::chrono::system_clock::time_point(std::chrono::microseconds(1'244'000'000'123'456));
+  const auto back = DecodeDebugDatagram(EncodeDebugDatagram(d));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->channel, d.channel);
+  EXPECT_EQ(back->pid, d.pid);
+  EXPECT_EQ(back->record.kind, d.record.kind);
+  EXPECT_EQ(back->record.text, d.record.text);
+  EXPECT_EQ(back->record.data, d.record.data);
+  EXPECT_TRUE(back->record.hasData);
+  EXPECT_EQ(back->record.time, d.record.time);
+}
+
+TEST(DebugWire, RejectsDamagedDatagrams) {
+  DebugDatagram d;
+  d.channel = "General";
+  d.record.text = "text";
+  const std::string good = EncodeDebugDatagram(d);
+  std::string badKind = good;
+  badKind[5] = 2;
+  std::string badLength = good;
+  badLength[good.size() - 4] = 1;  // the data's length, now past the end
+  for (const std::string& bad : {std::string(), good.substr(0, 4), good.substr(0, good.size() - 1), good + "x",
+                                 "XDBG" + good.substr(4), badKind, badLength}) {
+    EXPECT_FALSE(DecodeDebugDatagram(bad)) << bad.size();
+  }
+}
+
+TEST(DebugWire, LongTextsAreCut) {
+  DebugDatagram d;
+  d.record.text = std::string(kDebugTextLimit + 100, 'a');
+  const auto back = DecodeDebugDatagram(EncodeDebugDatagram(d));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->record.text.size(), kDebugTextLimit);
+}
+
+TEST(DebugSocket, ReachesAViewerAndIsSilentWithoutOne) {
+  test::ScratchDir cd;
+  const std::string path = (cd.root() / "debugview.sock").string();
+  auto transport = MakeSocketTransport(path);
+  DebugRecord record;
+  record.text = "before the viewer";
+  EXPECT_NO_THROW(transport->Send(record));  // nobody listens: dropped
+  {
+    DebugReceiver viewer(path);
+    record.kind = DebugKind::Error;
+    record.text = "Error while decrypting";
+    record.data = "bad key";
+    record.hasData = true;
+    record.time = std::chrono::system_clock::now();
+    transport->Send(record);
+    const auto got = viewer.Receive(5000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->channel, "General");
+    EXPECT_EQ(got->record.text, "Error while decrypting");
+    EXPECT_EQ(got->record.data, "bad key");
+    const std::string line = FormatDebugLine(*got);
+    EXPECT_NE(line.find("General Error(3): Error while decrypting | data: bad key"), std::string::npos) << line;
+    EXPECT_FALSE(viewer.Receive(0));
+  }
+  // The viewer removed its socket on leaving; a new one binds again.
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_NO_THROW(transport->Send(record));
+  DebugReceiver again(path);
+}
+
+TEST(DebugSocket, ReplacesAStaleSocketButNoOtherFile) {
+  test::ScratchDir cd;
+  const std::string path = (cd.root() / "debugview.sock").string();
+  auto first = std::make_unique<DebugReceiver>(path);
+  // A viewer that was killed leaves its socket behind.
+  EXPECT_NO_THROW(DebugReceiver second(path));
+  first.reset();
+  cd.Write("debugview.sock", "a file");
+  EXPECT_THROW(DebugReceiver third(path), EFileError);
+  EXPECT_EQ(test::ScratchDir::Read(path), "a file");
+}
+
+TEST(DebugSocket, FormatKeepsOneLine) {
+  DebugDatagram d;
+  d.channel = "General";
+  d.record.kind = DebugKind::EnterScope;
+  d.record.text = "two\r\nlines \xE4";
+  const std::string line = FormatDebugLine(d);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_NE(line.find("EnterScope(6): two\\r\\nlines \xC3\xA4"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace veridon
