@@ -1,0 +1,342 @@
+#include "formats/LbRSA.h"
+
+#include <openssl/bn.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace veridon {
+
+namespace {
+
+// ---------------------------------------------------------------- numbers
+
+std::string Significant(std::string_view lsbFirst) {
+  std::size_t n = lsbFirst.size();
+  while (n > 0 && lsbFirst[n - 1] == '\0') --n;
+  return std::string(lsbFirst.substr(0, n));
+}
+
+void CheckModulus(const std::string& modulus) {
+  if (modulus.size() != kRsaBlockBytes)
+    throw ELbException("Invalid RSA Key: the modulus is " + std::to_string(modulus.size()) +
+                       " bytes long, a 512-bit key needs 64");
+}
+
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_clear_free(b); }
+};
+struct BnCtxFree {
+  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+struct MontFree {
+  void operator()(BN_MONT_CTX* m) const { BN_MONT_CTX_free(m); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+Bn BnFromLsbFirst(std::string_view bytes) {
+  BIGNUM* b = BN_lebin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                          nullptr);
+  if (b == nullptr) throw std::bad_alloc();
+  return Bn(b);
+}
+
+// The modulus and exponent of one key, ready for repeated exponentiation.
+class ModExp {
+ public:
+  ModExp(const TLbRSAKey& key, bool secretExponent) {
+    CheckModulus(key.Modulus());
+    n_ = BnFromLsbFirst(key.Modulus());
+    e_ = BnFromLsbFirst(key.Exponent());
+    if (secretExponent) BN_set_flags(e_.get(), BN_FLG_CONSTTIME);
+    ctx_.reset(BN_CTX_new());
+    mont_.reset(BN_MONT_CTX_new());
+    result_.reset(BN_new());
+    if (!ctx_ || !mont_ || !result_) throw std::bad_alloc();
+    // The modulus has 64 significant bytes; an even one has no Montgomery form.
+    if (!BN_is_odd(n_.get())) throw ELbException("Invalid RSA Key: the modulus is even");
+    if (BN_MONT_CTX_set(mont_.get(), n_.get(), ctx_.get()) != 1) throw std::bad_alloc();
+  }
+
+  // base^e mod n, as a big-endian byte string of its significant bytes.
+  std::string PowerBigEndian(std::string_view baseLsbFirst) const {
+    const Bn base = BnFromLsbFirst(baseLsbFirst);
+    int ok = 0;
+    if (BN_get_flags(e_.get(), BN_FLG_CONSTTIME) != 0)
+      ok = BN_mod_exp_mont_consttime(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
+    else
+      ok = BN_mod_exp_mont(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
+    if (ok != 1) throw ELbException("RSA error: modular exponentiation failed");
+    std::string out(static_cast<std::size_t>(BN_num_bytes(result_.get())), '\0');
+    BN_bn2bin(result_.get(), reinterpret_cast<unsigned char*>(out.data()));
+    return out;
+  }
+
+  // base^e mod n as 64 bytes, least significant first.
+  std::string PowerBlock(std::string_view baseLsbFirst) const {
+    const std::string be = PowerBigEndian(baseLsbFirst);
+    std::string out(kRsaBlockBytes, '\0');
+    std::reverse_copy(be.begin(), be.end(), out.begin());
+    return out;
+  }
+
+ private:
+  Bn n_;
+  Bn e_;
+  Bn result_;
+  std::unique_ptr<BN_CTX, BnCtxFree> ctx_;
+  std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
+};
+
+// Decoding one block: m = c^e mod n read from its most significant byte down
+// is the block type (1 or 2), padding without 0x00, one 0x00, and the message
+// with its first byte lowest.
+std::string DecodeBlock(const ModExp& key, const std::uint8_t* block) {
+  const std::string m = key.PowerBigEndian(std::string_view(reinterpret_cast<const char*>(block), kRsaBlockBytes));
+  if (m.size() <= 10) throw ELbException("RSA decoding error: Block too small");
+  if (m.size() > 128) throw ELbException("RSA decoding error: Block too large");
+  if (m[0] != '\x01' && m[0] != '\x02') throw ELbException("RSA decoding error: Invalid block type");
+  const std::size_t zero = m.find('\0', 1);
+  if (zero == std::string::npos) throw ELbException("RSA decoding error: Invalid block format");
+  std::string message(m.rbegin(), m.rbegin() + static_cast<std::ptrdiff_t>(m.size() - zero - 1));
+  if (message.size() > kRsaMessageBytes) throw ELbException("OutBlock size too small");
+  return message;
+}
+
+// Random padding bytes in 1 to 253, drawn uniformly by rejecting 0, 254, 255.
+void RandomPadding(std::uint8_t* out, std::size_t count) {
+  std::uint8_t pool[64];
+  std::size_t filled = 0;
+  while (filled < count) {
+    if (RAND_bytes(pool, sizeof pool) != 1) throw ELbException("RSA encoding error: no random numbers available");
+    for (const std::uint8_t b : pool) {
+      if (b < 1 || b > 253) continue;
+      out[filled++] = b;
+      if (filled == count) break;
+    }
+  }
+}
+
+std::string EncodeBlock(const ModExp& key, std::string_view piece) {
+  if (piece.size() > kRsaMessageBytes) throw ELbException("RSA encoding error: too much data for block");
+  // m, least significant byte first: D, 0x00, padding, 0x02, 0x00.
+  std::uint8_t m[kRsaBlockBytes] = {};
+  std::copy(piece.begin(), piece.end(), reinterpret_cast<char*>(m));
+  const std::size_t d = piece.size();
+  m[d] = 0;
+  RandomPadding(m + d + 1, kRsaBlockBytes - 3 - d);
+  m[kRsaBlockBytes - 2] = 2;
+  m[kRsaBlockBytes - 1] = 0;
+  return key.PowerBlock(std::string_view(reinterpret_cast<const char*>(m), sizeof m));
+}
+
+std::size_t ReadFull(TStream& in, void* buffer, std::size_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = in.Read(p + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// ------------------------------------------------------------- key record
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::uint8_t Octet() {
+    if (pos_ >= bytes_.size()) throw ELbException("Invalid Asymmetric Key");
+    return static_cast<std::uint8_t>(bytes_[pos_++]);
+  }
+
+  // Short form below 128, else 0x80 + k and k octets, most significant first.
+  // A length beyond any record is kept as the largest size_t, so that it
+  // fails every comparison with the bytes left.
+  std::size_t Length() {
+    const std::uint8_t first = Octet();
+    if (first < 0x80) return first;
+    std::size_t length = 0;
+    bool huge = false;
+    for (int k = first - 0x80; k > 0; --k) {
+      const std::uint8_t b = Octet();
+      if (length > (std::numeric_limits<std::size_t>::max() >> 8)) huge = true;
+      length = length << 8 | b;
+    }
+    return huge ? std::numeric_limits<std::size_t>::max() : length;
+  }
+
+  std::string Integer() {
+    const std::uint8_t tag = Octet() & 0x1F;
+    const std::size_t length = Length();
+    if (length > bytes_.size() - pos_) throw ELbException("Invalid Asymmetric Key");
+    if (tag != 2) throw ELbException("Invalid Asymmetric Key");
+    std::string_view content = bytes_.substr(pos_, length);
+    pos_ += length;
+    if (content.size() >= 2 && content[0] == '\0' && static_cast<std::uint8_t>(content[1]) > 0x80)
+      content.remove_prefix(1);
+    return std::string(content);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+void AppendLength(std::string& out, std::size_t length) {
+  if (length < 0x80) {
+    out += static_cast<char>(length);
+    return;
+  }
+  std::string be;
+  for (std::size_t v = length; v != 0; v >>= 8) be.insert(be.begin(), static_cast<char>(v & 0xFF));
+  out += static_cast<char>(0x80 + be.size());
+  out += be;
+}
+
+void AppendInteger(std::string& out, std::string_view number) {
+  std::string content = Significant(number);
+  if (content.empty()) content.assign(1, '\0');
+  const auto low = static_cast<std::uint8_t>(content[0]);
+  if (content.size() >= 2 && low == 0 && static_cast<std::uint8_t>(content[1]) > 0x80)
+    throw ELbException("Invalid Asymmetric Key: the number cannot be written in the key record");
+  if (low > 0x80) content.insert(content.begin(), '\0');
+  out += '\x02';
+  AppendLength(out, content.size());
+  out += content;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ keys
+
+TKeyRecord ParseKeyRecord(std::string_view record) {
+  RecordReader reader(record);
+  const std::uint8_t outer = reader.Octet() & 0x1F;
+  reader.Length();  // parsed, not checked
+  if (outer != 16) throw ELbException("Invalid RSA Key");
+  TKeyRecord key;
+  key.modulus = reader.Integer();
+  key.exponent = reader.Integer();
+  return key;
+}
+
+std::string WriteKeyRecord(std::string_view modulus, std::string_view exponent) {
+  std::string body;
+  AppendInteger(body, modulus);
+  AppendInteger(body, exponent);
+  std::string record(1, '\x30');
+  AppendLength(record, body.size());
+  record += body;
+  if (record.size() > kMaxKeyRecordBytes) throw ELbException("Invalid Asymmetric Key");
+  return record;
+}
+
+void TLbRSAKey::SetModulus(std::string_view lsbFirst) { modulus_ = Significant(lsbFirst); }
+void TLbRSAKey::SetExponent(std::string_view lsbFirst) { exponent_ = Significant(lsbFirst); }
+
+void TLbRSAKey::LoadFromBytes(std::string_view fileBytes) {
+  std::string deciphered;
+  std::string_view record = fileBytes;
+  if (!Passphrase.empty()) {
+    deciphered = DecipherKeyFile(fileBytes, Md5Of(Passphrase));
+    record = deciphered;
+  }
+  if (record.size() > kMaxKeyRecordBytes) throw ELbException("Invalid Asymmetric Key");
+  const TKeyRecord key = ParseKeyRecord(record);
+  const std::string modulus = Significant(key.modulus);
+  CheckModulus(modulus);
+  modulus_ = modulus;
+  exponent_ = Significant(key.exponent);
+}
+
+void TLbRSAKey::LoadFromFile(std::string_view path) {
+  TFileStream file(path, TFileStream::Mode::OpenRead);
+  const std::int64_t size = file.Seek(0, SeekOrigin::End);
+  file.Seek(0, SeekOrigin::Begin);
+  // Deciphering keeps all but the last 8 of every 8 bytes, so a file this long
+  // can only give a record above the limit.
+  const std::int64_t limit = Passphrase.empty() ? kMaxKeyRecordBytes : 8 * (kMaxKeyRecordBytes / 8 + 2) - 1;
+  if (size > limit) throw ELbException("Invalid Asymmetric Key");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  bytes.resize(ReadFull(file, bytes.data(), bytes.size()));
+  LoadFromBytes(bytes);
+}
+
+std::string TLbRSAKey::KeyFileBytes() const {
+  const std::string record = WriteKeyRecord(modulus_, exponent_);
+  if (Passphrase.empty()) return record;
+  return EncipherKeyFile(record, Md5Of(Passphrase));
+}
+
+void TLbRSAKey::SaveToFile(std::string_view path) const {
+  const std::string bytes = KeyFileBytes();
+  TFileStream file(path, TFileStream::Mode::Create);
+  file.Write(bytes.data(), bytes.size());
+}
+
+// ------------------------------------------------------------- component
+
+TLbRSA::TLbRSA(TLbAsymKeySize keySize) : keySize_(keySize), decryptionKey_(keySize), encryptionKey_(keySize) {
+  if (keySize != aks512) throw ELbException("RSA error: only 512-bit keys (aks512) are supported");
+}
+
+std::string TLbRSA::DecryptBlock(const std::uint8_t block[kRsaBlockBytes]) const {
+  return DecodeBlock(ModExp(decryptionKey_, false), block);
+}
+
+std::string TLbRSA::EncryptBlock(std::string_view piece) const {
+  return EncodeBlock(ModExp(encryptionKey_, true), piece);
+}
+
+// A control file is whole 64-byte blocks, every one but the last carrying 53
+// message bytes. An empty file, a size that is not a multiple of 64 and a
+// short inner block are all signs of a damaged file and fail.
+void TLbRSA::DecryptStream(TStream& in, TStream& out) const {
+  const ModExp key(decryptionKey_, false);
+  const std::int64_t size = in.Seek(0, SeekOrigin::End);
+  in.Seek(0, SeekOrigin::Begin);
+  if (size == 0) throw ELbException("RSA decoding error: Control file is empty");
+  if (size % static_cast<std::int64_t>(kRsaBlockBytes) != 0)
+    throw ELbException("RSA decoding error: Control file size is not a multiple of 64");
+  const std::int64_t blocks = size / static_cast<std::int64_t>(kRsaBlockBytes);
+  std::uint8_t block[kRsaBlockBytes];
+  for (std::int64_t i = 0; i < blocks; ++i) {
+    if (ReadFull(in, block, sizeof block) != sizeof block) throw EFileError("Control file read error");
+    const std::string message = DecodeBlock(key, block);
+    if (i + 1 < blocks && message.size() != kRsaMessageBytes)
+      throw ELbException("RSA decoding error: Block carries fewer than 53 bytes");
+    out.Write(message.data(), message.size());
+  }
+}
+
+void TLbRSA::EncryptStream(TStream& in, TStream& out) const {
+  const ModExp key(encryptionKey_, true);
+  char piece[kRsaMessageBytes];
+  for (bool first = true;; first = false) {
+    const std::size_t n = ReadFull(in, piece, sizeof piece);
+    if (n == 0 && !first) break;
+    const std::string block = EncodeBlock(key, std::string_view(piece, n));
+    out.Write(block.data(), block.size());
+    if (n < sizeof piece) break;
+  }
+}
+
+void TLbRSA::DecryptFile(std::string_view inPath, std::string_view outPath) const {
+  TFileStream in(inPath, TFileStream::Mode::OpenRead);
+  TFileStream out(outPath, TFileStream::Mode::Create);
+  DecryptStream(in, out);
+}
+
+void TLbRSA::EncryptFile(std::string_view inPath, std::string_view outPath) const {
+  TFileStream in(inPath, TFileStream::Mode::OpenRead);
+  TFileStream out(outPath, TFileStream::Mode::Create);
+  EncryptStream(in, out);
+}
+
+}  // namespace veridon
