@@ -1,0 +1,184 @@
+// The key verbs of veridon-cd, run as the program itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/LbRSA.h"
+#include "veridon_config.h"
+
+extern char** environ;
+
+namespace veridon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class KeyVerbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("veridon-keyverbs-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path P(const std::string& name) const { return dir_ / name; }
+
+  Result Run(std::vector<std::string> args) const {
+    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = P("stdout.txt").string(), errPath = P("stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = Slurp(outPath);
+    r.err = Slurp(errPath);
+    return r;
+  }
+
+  // A key pair and its key file under the build's passphrase.
+  void MakeKeys() {
+    ASSERT_EQ(Run({"keygen", P("key.pem")}).status, 0);
+    ASSERT_EQ(Run({"keyfile", P("key.pem"), P("keyspace.pub")}).status, 0);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(KeyVerbs, KeygenWritesAnOwnerOnlyPemAndNeverReplacesIt) {
+  const Result r = Run({"keygen", P("key.pem")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const std::string pem = Slurp(P("key.pem"));
+  EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(P("key.pem").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const Result again = Run({"keygen", P("key.pem")});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1);
+  EXPECT_EQ(Slurp(P("key.pem")), pem);
+}
+
+TEST_F(KeyVerbs, MegabyteRoundTripThroughTheControlFile) {
+  MakeKeys();
+  std::string archive(1 << 20, '\0');
+  std::mt19937 rng(3);
+  for (auto& c : archive) c = static_cast<char>(rng());
+  Spit(P("registry.zip"), archive);
+  Result r = Run({"encrypt-control", P("key.pem"), P("registry.zip"), P("registry.sig")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::file_size(P("registry.sig")), 64u * ((archive.size() + 52) / 53));
+  r = Run({"decrypt-control", P("keyspace.pub"), P("registry.sig"), P("decoded.zip")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Slurp(P("decoded.zip")) == archive);
+
+  // The key file is the public half under the build's passphrase.
+  TLbRSAKey key(aks512);
+  key.Passphrase = config::ArchivePassword();
+  key.LoadFromFile(P("keyspace.pub").string());
+  EXPECT_EQ(key.Modulus().size(), 64u);
+  EXPECT_EQ(key.Exponent(), std::string("\x01\x00\x01", 3));
+}
+
+TEST_F(KeyVerbs, PassphraseFileIsItsFirstLineAndNeverShown) {
+  ASSERT_EQ(Run({"keygen", P("key.pem")}).status, 0);
+  Spit(P("pass.txt"), "Tr0ub4dor&3\r\nsecond line\n");
+  Spit(P("wrong.txt"), "Tr0ub4dor&4\n");
+  ASSERT_EQ(Run({"keyfile", "--passphrase-file", P("pass.txt"), P("key.pem"), P("keyspace.pub")}).status, 0);
+  TLbRSAKey key(aks512);
+  key.Passphrase = "Tr0ub4dor&3";
+  EXPECT_NO_THROW(key.LoadFromFile(P("keyspace.pub").string()));
+
+  Spit(P("a.zip"), "PK\x03\x04 a tiny archive");
+  ASSERT_EQ(Run({"encrypt-control", P("key.pem"), P("a.zip"), P("a.sig")}).status, 0);
+  Result r = Run({"decrypt-control", "--passphrase-file", P("pass.txt"), P("keyspace.pub"), P("a.sig"), P("b.zip")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(P("b.zip")), "PK\x03\x04 a tiny archive");
+  // The build's passphrase does not open it; neither does a wrong one.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"decrypt-control", P("keyspace.pub"), P("a.sig"), P("c.zip")},
+        std::vector<std::string>{"decrypt-control", "--passphrase-file", P("wrong.txt"), P("keyspace.pub"),
+                                 P("a.sig"), P("c.zip")}}) {
+    r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("Tr0ub4dor"), std::string::npos);
+    EXPECT_EQ(r.err.find(config::ArchivePassword()), std::string::npos);
+  }
+}
+
+TEST_F(KeyVerbs, CommandLineAndFileErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } const cases[] = {
+      {{"keygen"}, 2},
+      {{"keyfile", "only-one"}, 2},
+      {{"encrypt-control", "--passphrase-file", "x", "a", "b", "c"}, 2},
+      {{"decrypt-control", "--passphrase-file"}, 2},
+      {{"decrypt-control", "--bogus", "a", "b", "c"}, 2},
+      {{"decrypt-control", "missing.pub", "in", "out"}, 1},
+      {{"keyfile", "missing.pem", "out"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (args[i][0] != '-') args[i] = P(args[i]).string();
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    if (c.status == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // A PEM that is no key.
+  Spit(P("bad.pem"), "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  const Result r = Run({"keyfile", P("bad.pem"), P("out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not an RSA private key"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace veridon
