@@ -1,0 +1,31 @@
+// The sample edition's pictures: drawn with cairo into memory and written as
+// GIF (giflib) or JPEG (libjpeg).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace veridon::edition {
+
+// An RGBA picture, rows top to bottom, 4 bytes a pixel (alpha 0 = transparent).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Draws a picture of the given size with a cairo drawing function.
+Picture Draw(int width, int height, const std::function<void(cairo_t*)>& paint);
+
+// GIF with a fixed 6x6x6 colour cube and grey ramp; pixels with alpha below
+// 128 become the transparent colour. std::runtime_error naming the file.
+void WriteGif(const std::filesystem::path& path, const Picture& picture);
+
+// Baseline JPEG (JFIF), alpha ignored.
+void WriteJpeg(const std::filesystem::path& path, const Picture& picture, int quality = 85);
+
+}  // namespace veridon::edition

@@ -1,0 +1,69 @@
+// veridon-cd sample OUT [--proclamations N] [--seed S]
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tools/mastering/sample_edition.h"
+#include "tools/veridon_cd/verbs.h"
+
+namespace veridon::cd {
+namespace {
+
+std::uint64_t ParseNumber(const std::string& text, const char* option) {
+  std::size_t used = 0;
+  unsigned long long v = 0;
+  try {
+    v = std::stoull(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || text[0] == '-') {
+    throw UsageError{std::string(option) + " needs a whole number, not '" + text + "'"};
+  }
+  return v;
+}
+
+int RunSample(const std::vector<std::string>& args) {
+  edition::SampleOptions options;
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--proclamations" || a == "--seed") {
+      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+      const std::uint64_t v = ParseNumber(args[++i], a.c_str());
+      if (a == "--seed") {
+        options.seed = v;
+      } else {
+        if (v < 1 || v > 9999) throw UsageError{"--proclamations must be 1 to 9999"};
+        options.proclamations = static_cast<int>(v);
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError{"unknown option '" + a + "'"};
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      throw UsageError{"more than one output folder"};
+    }
+  }
+  if (out.empty()) throw UsageError{"no output folder"};
+  if (isatty(2)) {
+    options.progress = [](std::size_t done, std::size_t total) {
+      std::fprintf(stderr, "\rsample: %zu of %zu files", done, total);
+      if (done == total) std::fprintf(stderr, "\n");
+    };
+  }
+  edition::MakeSampleEdition(out, options);
+  return 0;
+}
+
+const VerbRegistration kRegistration({
+    "sample",
+    "sample OUT [--proclamations N] [--seed S]",
+    "writes the source tree of a sample edition (default 300 proclamations, seed 1)",
+    &RunSample,
+});
+
+}  // namespace
+}  // namespace veridon::cd
