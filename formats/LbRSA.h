@@ -17,6 +17,8 @@
 //   rsa.DecryptionKey().Passphrase = passphrase;
 //   rsa.DecryptionKey().SaveToFile(cdRoot + "keyspace.pub");
 //   rsa.EncryptFile(archivePath, cdRoot + "registry.sig");
+// A throwaway key (a sample edition) is LoadPemKeyPair(NewRsaKeyPairPem(), rsa);
+// EncryptStream and DecryptStream do the same on TMemoryStreams.
 #pragma once
 
 #include <cstddef>

@@ -363,6 +363,23 @@ TEST(KeyFile, LoadFailures) {
   EXPECT_EQ(load(withZeros, ""), "");
 }
 
+TEST(PemKeyPair, RefusesOtherSizesAndNonKeys) {
+  EVP_PKEY* big = EVP_RSA_gen(1024);
+  ASSERT_NE(big, nullptr);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PEM_write_bio_PrivateKey(bio, big, nullptr, nullptr, 0, nullptr, nullptr), 1);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  const std::string pem(data, static_cast<std::size_t>(length));
+  BIO_free(bio);
+  EVP_PKEY_free(big);
+  TLbRSA rsa;
+  EXPECT_EQ(MessageOf<ELbException>([&] { LoadPemKeyPair(pem, rsa); }),
+            "The PEM key has 1024 bits; a 512-bit RSA key is needed");
+  EXPECT_THROW(LoadPemKeyPair("not a key", rsa), ELbException);
+  EXPECT_TRUE(rsa.DecryptionKey().Modulus().empty());
+}
+
 TEST(LbRSA, OnlyAks512) {
   EXPECT_EQ(TLbRSA().KeySize(), aks512);
   EXPECT_EQ(TLbRSA().DecryptionKey().KeySize(), aks512);
