@@ -1,0 +1,196 @@
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_text.h"
+
+namespace veridon {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the main thread's event loop until done() holds or the deadline passes.
+template <typename Done>
+bool ServeUntil(Done done, std::chrono::milliseconds deadline = 10s) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Runs the application's event loop as the program does, until a Terminate
+// ends it (or a watchdog does, returning 1). Also serves the calls queued
+// before it, and leaves the application ready for the next loop.
+int RunLoopUntilTerminated() {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10000);
+  return QCoreApplication::exec();
+}
+
+TEST(QtApplication, RunsOnTheMainThreadAndWaits) {
+  QtApplication app;
+  const auto mainId = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  std::vector<std::thread::id> ranOn;
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i) {
+      int value = 0;
+      app.RunOnMainThread([&] {
+        ranOn.push_back(std::this_thread::get_id());
+        value = i + 1;
+      });
+      // The call returns only after the operation has run.
+      EXPECT_EQ(value, i + 1);
+    }
+    done = 1;
+  });
+  EXPECT_TRUE(ServeUntil([&] { return done.load() == 1; }));
+  worker.join();
+  ASSERT_EQ(ranOn.size(), 20u);
+  for (const auto& id : ranOn) EXPECT_EQ(id, mainId);
+}
+
+TEST(QtApplication, DirectOnTheMainThread) {
+  QtApplication app;
+  bool ran = false;
+  app.RunOnMainThread([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+TEST(QtApplication, ExceptionReachesTheCallingThread) {
+  QtApplication app;
+  std::atomic<bool> caught{false};
+  std::thread worker([&] {
+    try {
+      app.RunOnMainThread([] { throw std::runtime_error("in the main thread"); });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  });
+  EXPECT_TRUE(ServeUntil([&] { return caught.load(); }));
+  worker.join();
+}
+
+TEST(QtApplication, AfterTerminateCallsReturnAtOnceAndDoNothing) {
+  QtApplication app;
+  app.Terminate();
+  EXPECT_TRUE(app.Terminated());
+  std::atomic<bool> ran{false};
+  // Nobody serves the queue here: a call that waited would never return.
+  auto result = std::async(std::launch::async, [&] { app.RunOnMainThread([&] { ran = true; }); });
+  EXPECT_EQ(result.wait_for(10s), std::future_status::ready);
+  app.RunOnMainThread([&] { ran = true; });
+  EXPECT_EQ(RunLoopUntilTerminated(), 0);
+  EXPECT_FALSE(ran);
+}
+
+TEST(QtApplication, AWaitingCallIsReleasedWhenTheProgramEnds) {
+  QtApplication app;
+  std::atomic<bool> ran{false};
+  std::atomic<bool> calling{false};
+  auto result = std::async(std::launch::async, [&] {
+    calling = true;
+    app.RunOnMainThread([&] { ran = true; });
+  });
+  while (!calling) std::this_thread::yield();
+  // The main thread does not serve its queue (as after its loop has ended);
+  // ending the program lets the worker go whether or not its call was queued.
+  app.Terminate();
+  ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+  // The loop runs after all: a call that was queued is not run late.
+  EXPECT_EQ(RunLoopUntilTerminated(), 0);
+  EXPECT_FALSE(ran);
+}
+
+TEST(QtApplication, AnOperationThatEndsTheProgramIsWaitedFor) {
+  QtApplication app;
+  std::atomic<bool> returned{false};
+  int value = 0;
+  std::thread worker([&] {
+    app.RunOnMainThread([&] {
+      app.Terminate();
+      value = 42;  // still within the operation: the worker must wait for it
+    });
+    EXPECT_EQ(value, 42);
+    returned = true;
+  });
+  EXPECT_EQ(RunLoopUntilTerminated(), 0);
+  worker.join();
+  EXPECT_TRUE(returned);
+}
+
+TEST(QtApplication, TerminateEndsTheEventLoop) {
+  {
+    // Asked for before the loop runs: takes effect once it does.
+    QtApplication app;
+    app.Terminate();
+    EXPECT_EQ(RunLoopUntilTerminated(), 0);
+  }
+  {
+    // Asked for from within a nested (modal) loop: every loop ends.
+    QtApplication app;
+    bool nestedEnded = false;
+    QTimer::singleShot(0, [&] {
+      QEventLoop modal;
+      QTimer::singleShot(0, [&] { app.Terminate(); });
+      modal.exec();
+      nestedEnded = true;
+    });
+    EXPECT_EQ(RunLoopUntilTerminated(), 0);
+    EXPECT_TRUE(nestedEnded);
+  }
+}
+
+TEST(QtDialogs, OneOkButtonWithIconTitleAndText) {
+  struct Case {
+    const char* kind;
+    QMessageBox::Icon icon;
+    QString title;
+  } cases[] = {{"error", QMessageBox::Critical, QStringLiteral("Veridon")},
+               {"information", QMessageBox::Information, QStringLiteral("Veridon")},
+               {"report", QMessageBox::Critical, QStringLiteral("Veridon title")}};
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Veridon title"));
+  QtDialogs dialogs;
+  for (const Case& c : cases) {
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen = true;
+      EXPECT_EQ(box->icon(), c.icon) << c.kind;
+      EXPECT_EQ(box->text(), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e 0182")) << c.kind;
+      EXPECT_EQ(box->windowTitle(), c.title) << c.kind;
+      EXPECT_EQ(box->buttons().size(), 1) << c.kind;
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok) << c.kind;
+      box->accept();
+    });
+    poll.start(10);
+    const std::string text = "Gr\xFC\xDF" "e 0182";
+    if (std::string_view(c.kind) == "error") dialogs.ErrorBox("Veridon", text);
+    if (std::string_view(c.kind) == "information") dialogs.InformationBox("Veridon", text);
+    if (std::string_view(c.kind) == "report") dialogs.ErrorReport(text);
+    EXPECT_TRUE(seen) << c.kind;
+  }
+}
+
+TEST(QtText, AnsiRoundTrip) {
+  EXPECT_EQ(AnsiToQString("\x80 \xC4"), QString::fromUtf8("\xE2\x82\xAC \xC3\x84"));
+  EXPECT_EQ(QStringToAnsi(QString::fromUtf8("\xE2\x82\xAC \xC3\x84")), "\x80 \xC4");
+}
+
+}  // namespace
+}  // namespace veridon
