@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view kMagic = "VDBG";
 constexpr std::uint8_t kVersion = 1;
+constexpr std::int64_t kMaxMicros =
+    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::duration::max()).count() / 2;
 constexpr std::size_t kMaxDatagram = 3 * kDebugTextLimit + 64 * 1024;
 
 void PutLe(std::string& out, std::uint64_t value, int bytes) {
@@ -141,13 +143,16 @@ std::optional<DebugDatagram> DecodeDebugDatagram(std::string_view bytes) {
   if (!in.Skip(kMagic) || !in.Le(version, 1) || version != kVersion) return std::nullopt;
   if (!in.Le(kind, 1) || !ValidKind(kind) || !in.Le(flags, 1) || flags > 1) return std::nullopt;
   if (!in.Le(micros, 8) || !in.Le(pid, 4)) return std::nullopt;
+  // The clock counts finer than microseconds; a time it cannot hold is no time.
+  const auto signedMicros = static_cast<std::int64_t>(micros);
+  if (signedMicros > kMaxMicros || signedMicros < -kMaxMicros) return std::nullopt;
   DebugDatagram d;
   if (!in.Text(d.channel) || !in.Text(d.record.text) || !in.Text(d.record.data) || !in.AtEnd()) return std::nullopt;
   d.pid = static_cast<std::uint32_t>(pid);
   d.record.kind = static_cast<DebugKind>(kind);
   d.record.hasData = flags == 1;
   d.record.time = std::chrono::system_clock::time_point(
-      std::chrono::microseconds(static_cast<std::int64_t>(micros)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(signedMicros)));
   return d;
 }
 

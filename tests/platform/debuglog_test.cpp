@@ -107,8 +107,10 @@ TEST(DebugWire, RejectsDamagedDatagrams) {
   badKind[5] = 2;
   std::string badLength = good;
   badLength[good.size() - 4] = 1;  // the data's length, now past the end
+  std::string badTime = good;
+  badTime[14] = 0x7F;  // a time far beyond what the clock holds
   for (const std::string& bad : {std::string(), good.substr(0, 4), good.substr(0, good.size() - 1), good + "x",
-                                 "XDBG" + good.substr(4), badKind, badLength}) {
+                                 "XDBG" + good.substr(4), badKind, badLength, badTime}) {
     EXPECT_FALSE(DecodeDebugDatagram(bad)) << bad.size();
   }
 }
