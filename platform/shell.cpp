@@ -37,8 +37,9 @@ class SystemShell : public Shell {
     // A bare name is found in the working directory, as the Windows shell
     // finds it; the program is given an absolute path, so that no file name
     // can be taken for an option.
-    std::filesystem::path target =
-        HasFolderPart(file) ? ResolvePath(file) : ResolvePath(std::string(workingDir) + "\\" + std::string(file));
+    std::filesystem::path target = HasFolderPart(file) || workingDir.empty()
+                                       ? ResolvePath(file)
+                                       : ResolvePath(std::string(workingDir) + "\\" + std::string(file));
     target = std::filesystem::absolute(target, ec);
     Spawn(program, dir, target);
   }

@@ -77,6 +77,13 @@ TEST_F(SystemShellTest, OpenAndPrintWithTheWorkingDirectory) {
   EXPECT_EQ(WaitForCall(), "lp|" + root + "/tmp|" + root + "/tmp/kw0182.pdf");
 }
 
+TEST_F(SystemShellTest, WithoutAWorkingDirectoryTheCurrentOneServes) {
+  cd_.Write("index.html");
+  MakeSystemShell()->Execute("open", "INDEX.html", "");
+  const std::string root = cd_.root().string();
+  EXPECT_EQ(WaitForCall(), "xdg-open|" + root + "|" + root + "/index.html");
+}
+
 TEST_F(SystemShellTest, AFileNameIsNeverACommandLine) {
   const std::string hostile = "a; touch injected; $(touch injected2).pdf";
   cd_.Write("docs/" + hostile);
