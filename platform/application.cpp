@@ -41,6 +41,8 @@ Registry& TheRegistry() {
 
 }  // namespace
 
+std::unique_ptr<Application> MakeHeadlessApplication() { return std::make_unique<HeadlessApplication>(); }
+
 Application& GetApplication() { return *TheRegistry().current.load(); }
 
 void SetApplication(std::unique_ptr<Application> app) {

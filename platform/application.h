@@ -24,5 +24,7 @@ class Application {
 // Terminate only records the request. The program installs the Qt one.
 Application& GetApplication();
 void SetApplication(std::unique_ptr<Application> app);
+// A new headless application, as installed by default.
+std::unique_ptr<Application> MakeHeadlessApplication();
 
 }  // namespace veridon

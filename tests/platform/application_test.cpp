@@ -8,7 +8,8 @@ namespace veridon {
 namespace {
 
 TEST(HeadlessApplication, RunsOperationsDirectlyUntilTerminated) {
-  Application& app = GetApplication();
+  const auto owned = MakeHeadlessApplication();
+  Application& app = *owned;
   int runs = 0;
   app.RunOnMainThread([&] { ++runs; });
   EXPECT_EQ(runs, 1);
