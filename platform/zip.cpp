@@ -227,6 +227,8 @@ std::vector<std::string> TAbUnZipper::EntryNames() const {
 struct TZipWriter::Impl {
   std::string path;
   zip_t* archive = nullptr;
+  bool fixedTime = false;
+  std::int64_t entryTime = 0;
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw EZipError(what + " " + Quoted(path) + ": " + zip_strerror(archive));
@@ -266,12 +268,20 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
   if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
     impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
   }
+  if (impl_->fixedTime && zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
+    impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
+  }
   if (!password.empty()) {
     const std::string pw(password);
     if (zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
       impl_->Fail("Cannot encrypt " + Quoted(entryName) + " in");
     }
   }
+}
+
+void TZipWriter::SetEntryTime(std::int64_t unixTime) {
+  impl_->fixedTime = true;
+  impl_->entryTime = unixTime;
 }
 
 void TZipWriter::Close() {

@@ -1,6 +1,7 @@
 // ZIP archives (PKWARE format) over libzip.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,10 @@ class TZipWriter {
   // Adds an entry; with a non-empty password it is encrypted with the
   // traditional PKWARE method.
   void Add(std::string_view entryName, std::string bytes, std::string_view password = {});
+  // The modification time (seconds since 1970, UTC) stored for the entries
+  // added after this call; without it an entry gets the time it was added.
+  // Mastering sets a fixed time so that the same files give the same archive.
+  void SetEntryTime(std::int64_t unixTime);
   void Close();  // writes the archive; EZipError on failure
 
  private:
