@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "formats/TObject.h"
 
 namespace veridon {
+
+class TObjStream;
+enum class StreamDirection;
 
 class DIterHandler : public TObject {
  public:
@@ -50,13 +54,31 @@ class DInternalMap : public DAssociative {
   const Entry& At(std::size_t position) const;  // position in key order, from 0
 
   // Inserts by the class's duplicate policy (see each class). An insert whose
-  // key is not below the last key appends without a search.
+  // key is not below the last key appends without a search; any other insert
+  // moves the entries behind it (for many unsorted pairs use InsertMany).
   virtual void Insert(StreamValue key, StreamValue value) = 0;
+
+  // Inserts a batch as if each pair were inserted in turn, in O(n log n) for
+  // unsorted and O(n) for sorted pairs.
+  void InsertMany(std::vector<Entry> entries);
+
+  // Raises EAssertionFailed when the class cannot hold this mapped value
+  // (sets hold only the empty value). Called for each pair before it is kept.
+  virtual void CheckMappedValue(const StreamValue& value) const;
 
   // Exact lookup; nullptr when absent. The string forms build a String key.
   const Entry* Find(const StreamValue& key) const;
   const Entry* Find(std::string_view key) const;
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+ protected:
+  // What an insert does with a key equal to one already present.
+  enum class DuplicatePolicy { ReplaceValue, KeepFirst, KeepAll };
+  virtual DuplicatePolicy Duplicates() const = 0;
+  void InsertWithPolicy(StreamValue key, StreamValue value);
+
+ private:
+  std::vector<Entry> entries_;  // ascending keys
 };
 
 // Unique keys; a later equal key replaces the mapped value.
@@ -67,6 +89,9 @@ class DMap : public DInternalMap {
   void Insert(StreamValue key, StreamValue value) override;
   // The mapped value of a String key, nullptr when absent.
   const StreamValue* FindValue(std::string_view key) const;
+
+ protected:
+  DuplicatePolicy Duplicates() const override { return DuplicatePolicy::ReplaceValue; }
 };
 
 // Equal keys kept beside each other in the order inserted.
@@ -75,6 +100,9 @@ class DMultiMap : public DInternalMap {
   static const TClass& StaticClass();
   const TClass& ClassType() const override;
   void Insert(StreamValue key, StreamValue value) override;
+
+ protected:
+  DuplicatePolicy Duplicates() const override { return DuplicatePolicy::KeepAll; }
 };
 
 // Unique keys, each with the empty value; a later equal key changes nothing.
@@ -86,6 +114,10 @@ class DSet : public DInternalMap {
   void Insert(StreamValue key, StreamValue value) override;
   void Add(StreamValue key) { Insert(std::move(key), StreamValue()); }
   void Add(std::string_view key) { Add(StreamValue::FromString(std::string(key))); }
+  void CheckMappedValue(const StreamValue& value) const override;
+
+ protected:
+  DuplicatePolicy Duplicates() const override { return DuplicatePolicy::KeepFirst; }
 };
 
 // As DSet, but equal keys are kept in the order inserted.
@@ -94,6 +126,9 @@ class DMultiSet : public DSet {
   static const TClass& StaticClass();
   const TClass& ClassType() const override;
   void Insert(StreamValue key, StreamValue value) override;
+
+ protected:
+  DuplicatePolicy Duplicates() const override { return DuplicatePolicy::KeepAll; }
 };
 
 class DSequence : public DContainer {
@@ -107,6 +142,9 @@ class DSequence : public DContainer {
   const std::vector<StreamValue>& Items() const;
   std::vector<StreamValue>::const_iterator begin() const;
   std::vector<StreamValue>::const_iterator end() const;
+
+ private:
+  std::vector<StreamValue> items_;
 };
 
 class DVector : public DSequence {
@@ -126,8 +164,16 @@ class DList : public DSequence {
   const TClass& ClassType() const override;
 };
 
-// Registers the eight streamable container classes, in their fixed order.
-// Idempotent; called once at start-up before any stream is read.
+// Registers the eight streamable container classes, in their fixed order:
+// DSequence, DInternalMap, DMap, DMultiMap, DList, DArray, DSet, DMultiSet,
+// each with version 1. Idempotent; called at start-up before any stream is read.
 void RegisterContainerClasses();
+
+// The payload procedures registered for DSequence and DInternalMap (version 1
+// only: another version fails with TObjStreamException).
+void TransferSequence(TObject& object, TObjStream& stream, StreamDirection direction, std::int32_t version,
+                      bool& continueChain);
+void TransferMap(TObject& object, TObjStream& stream, StreamDirection direction, std::int32_t version,
+                 bool& continueChain);
 
 }  // namespace veridon

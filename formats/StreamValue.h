@@ -43,6 +43,11 @@ class StreamValue {
  public:
   // The empty value: kind Int32, datum 0.
   StreamValue();
+  StreamValue(const StreamValue& other);
+  StreamValue(StreamValue&& other) noexcept;
+  StreamValue& operator=(const StreamValue& other);
+  StreamValue& operator=(StreamValue&& other) noexcept;
+  ~StreamValue();
 
   static StreamValue FromString(std::string text);
   static StreamValue FromInt32(std::int32_t v);
@@ -78,9 +83,32 @@ class StreamValue {
   friend bool operator==(const StreamValue& a, const StreamValue& b);
 
  private:
-  // Representation chosen by StreamValue.cpp's author; keep it compact, a word
-  // index holds some 300,000 key/value pairs.
+  // Forty bytes a value: the kind byte and one union. Int32, Boolean, Char,
+  // WideChar and the kinds without a datum keep it in slot_; the three 8-bit
+  // text kinds keep their text in text_ (short words need no allocation); the
+  // rare kinds (Extended, Currency, WideString, Object) live in a box.
+  struct Boxed;
+  enum class Storage : std::uint8_t { Slot, Text, Boxed };
+  static Storage StorageOf(std::uint8_t kind);
+  static Boxed* CloneBoxed(const Boxed& b);
+  static void FreeBoxed(Boxed* b) noexcept;
+  explicit StreamValue(std::uint8_t kind);  // blank datum of its storage
+  void Destroy() noexcept;
+  void MoveFrom(StreamValue& other) noexcept;
+  const Boxed& Box(ValueKind required) const;
+  [[noreturn]] void WrongKind(const char* required) const;
+
+  std::uint8_t kind_ = 0;
+  Storage storage_ = Storage::Slot;
+  union {
+    std::int32_t slot_;
+    std::string text_;
+    Boxed* boxed_;
+  };
 };
+
+// The kind's name ("Int32", "String", ...), or "" for a byte outside 0 to 16.
+std::string_view KindName(std::uint8_t kindByte);
 
 // Byte-by-byte comparison of two String values as unsigned bytes; a proper
 // prefix sorts first. Values of other kinds order by kind byte, then datum.
