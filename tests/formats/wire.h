@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,22 @@
 #include "formats/StreamValue.h"
 #include "formats/TObject.h"
 #include "platform/stream.h"
+
+namespace veridon {
+
+// How test failures show a value: its kind and, for the text kinds and Int32,
+// its datum.
+inline void PrintTo(const StreamValue& v, std::ostream* os) {
+  const std::string_view name = KindName(v.KindByte());
+  *os << (name.empty() ? std::to_string(v.KindByte()) : std::string(name));
+  if (v.Kind() == ValueKind::Int32) *os << " " << v.AsInt32();
+  if (v.Kind() == ValueKind::String || v.Kind() == ValueKind::ShortString || v.Kind() == ValueKind::CString) {
+    *os << " \"" << v.Text() << "\"";
+  }
+  if (v.Kind() == ValueKind::WideString) *os << " of " << v.AsWideString().size() << " code units";
+}
+
+}  // namespace veridon
 
 namespace veridon::test {
 
