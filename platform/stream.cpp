@@ -10,18 +10,11 @@
 #include <limits>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 
 namespace veridon {
 
 namespace {
-
-// The native name of a path: Windows-1252 to UTF-8, "\\" to "/".
-// TODO(formats): resolve through ResolvePath once the CD path resolution is in.
-std::string NativeName(std::string_view path) {
-  std::string native = AnsiToUtf8(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
-}
 
 std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
 
@@ -48,7 +41,7 @@ std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
 // ---------------------------------------------------------------- TFileStream
 
 TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) {
-  const std::string native = NativeName(path);
+  const std::string native = ResolvePath(path).string();
   const int flags = mode == Mode::OpenRead ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
   do {
     fd_ = ::open(native.c_str(), flags | O_CLOEXEC, 0666);

@@ -59,6 +59,12 @@ TEST_F(FileStreamTest, BackslashSeparatesFolders) {
   EXPECT_EQ(ReadWholeFile(PathOf("sub/c.txt")), "x");
 }
 
+TEST_F(FileStreamTest, NamesDifferingInLetterCaseFindTheFile) {
+  fs::create_directories(dir_ / "Data");
+  WriteWholeFile(PathOf("Data") + "\\KW.od", "x");
+  EXPECT_EQ(ReadWholeFile(PathOf("data") + "\\kw.OD"), "x");
+}
+
 TEST_F(FileStreamTest, ErrorsNameTheFile) {
   const std::string missing = PathOf("missing.od");
   try {
