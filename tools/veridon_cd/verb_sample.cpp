@@ -1,4 +1,4 @@
-// veridon-cd sample OUT [--proclamations N] [--seed S]
+// veridon-cd sample OUT [--proclamations N] [--seed S] [--threads N]
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,11 +30,14 @@ int RunSample(const std::vector<std::string>& args) {
   std::string out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--proclamations" || a == "--seed") {
+    if (a == "--proclamations" || a == "--seed" || a == "--threads") {
       if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
       const std::uint64_t v = ParseNumber(args[++i], a.c_str());
       if (a == "--seed") {
         options.seed = v;
+      } else if (a == "--threads") {
+        if (v < 1 || v > 1024) throw UsageError{"--threads must be 1 to 1024"};
+        options.threads = static_cast<unsigned>(v);
       } else {
         if (v < 1 || v > 9999) throw UsageError{"--proclamations must be 1 to 9999"};
         options.proclamations = static_cast<int>(v);
@@ -60,7 +63,7 @@ int RunSample(const std::vector<std::string>& args) {
 
 const VerbRegistration kRegistration({
     "sample",
-    "sample OUT [--proclamations N] [--seed S]",
+    "sample OUT [--proclamations N] [--seed S] [--threads N]",
     "writes the source tree of a sample edition (default 300 proclamations, seed 1)",
     &RunSample,
 });
