@@ -1,0 +1,336 @@
+#include "tools/mastering/master.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "formats/Containers.h"
+#include "formats/LbRSA.h"
+#include "formats/LbRSAPem.h"
+#include "formats/ObjStream.h"
+#include "platform/ansi.h"
+#include "platform/digest.h"
+#include "search/wordform.h"
+#include "tests/tools/temp_folder.h"
+#include "tools/mastering/layout.h"
+#include "tools/mastering/sample_edition.h"
+#include "verify/cdwalk.h"
+#include "veridon_config.h"
+
+namespace veridon::edition {
+namespace {
+namespace fs = std::filesystem;
+using test::Slurp;
+using test::TempFolder;
+
+constexpr int kCount = 20;
+constexpr std::uint64_t kSeed = 3;
+
+std::string Ansi(const fs::path& p) { return Utf8ToAnsi(p.string()); }
+
+template <class T>
+std::unique_ptr<T> ReadContainer(const fs::path& path) {
+  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(Ansi(path), 0);
+  auto* typed = dynamic_cast<T*>(object.get());
+  if (typed == nullptr) throw std::runtime_error("not the expected container: " + path.string());
+  object.release();
+  return std::unique_ptr<T>(typed);
+}
+
+std::vector<std::string> SplitNumberList(const std::string& list) {
+  std::vector<std::string> out;
+  for (std::size_t p = 0; p < list.size();) {
+    const std::size_t len = p + 4 < list.size() && (list[p + 4] == 'a' || list[p + 4] == 'b') ? 5 : 4;
+    out.push_back(list.substr(p, len));
+    p += len;
+  }
+  return out;
+}
+
+// The control archive's bytes, decoded from registry.sig with keyspace.pub.
+std::string DecodeControlFile(const fs::path& root, const fs::path& archive) {
+  TLbRSA rsa;
+  rsa.DecryptionKey().Passphrase = config::ArchivePassword();
+  rsa.DecryptionKey().LoadFromFile(Ansi(NativePath(root, kKeyFile)));
+  rsa.DecryptFile(Ansi(NativePath(root, kControlFile)), Ansi(archive));
+  return Slurp(archive);
+}
+
+// registry.raw from the control archive through libzip with the password.
+std::string ManifestBytesWithLibzip(const fs::path& archive) {
+  int error = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  if (z == nullptr) throw std::runtime_error("libzip cannot open the control archive");
+  EXPECT_EQ(zip_get_num_entries(z, 0), 1);
+  zip_stat_t st;
+  EXPECT_EQ(zip_stat(z, "registry.raw", 0, &st), 0);
+  EXPECT_EQ(st.encryption_method, ZIP_EM_TRAD_PKWARE);
+  // Without the password the entry does not open.
+  EXPECT_EQ(zip_fopen(z, "registry.raw", 0), nullptr);
+  zip_file_t* f = zip_fopen_encrypted(z, "registry.raw", 0, config::ArchivePassword().c_str());
+  EXPECT_NE(f, nullptr);
+  std::string bytes(st.size, '\0');
+  if (f != nullptr) {
+    EXPECT_EQ(zip_fread(f, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
+    zip_fclose(f);
+  }
+  zip_close(z);
+  return bytes;
+}
+
+class MasteredCd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    SampleOptions sample;
+    sample.proclamations = kCount;
+    sample.seed = kSeed;
+    sample.threads = 2;
+    MakeSampleEdition(Src(), sample);
+    std::ofstream(Key()) << NewRsaKeyPairPem();
+    MasterCd(Src(), Out(), Key(), Options());
+  }
+  static void TearDownTestSuite() { delete folder_; }
+  static MasterOptions Options() {
+    MasterOptions options;
+    options.threads = 2;
+    return options;
+  }
+  static fs::path Dir() { return folder_->path(); }
+  static fs::path Src() { return Dir() / "src"; }
+  static fs::path Out() { return Dir() / "cd"; }
+  static fs::path Key() { return Dir() / "key.pem"; }
+  static TempFolder* folder_;
+};
+TempFolder* MasteredCd::folder_ = nullptr;
+
+TEST_F(MasteredCd, IndexesHoldEveryBodyWordTitlesAndStopWords) {
+  const auto words = ReadContainer<DMap>(NativePath(Out(), kWordIndexFile));
+  const auto titles = ReadContainer<DMap>(NativePath(Out(), kTitleIndexFile));
+  const auto stops = ReadContainer<DSet>(NativePath(Out(), kStopWordFile));
+  const auto numbers = ProclamationNumbers(kCount, kSeed);
+
+  ASSERT_EQ(titles->Size(), numbers.size());
+  std::map<std::string, int> pagesWithWord;
+  for (const auto& n : numbers) {
+    const Proclamation p = MakeProclamation(n, kSeed);
+    const StreamValue* title = titles->FindValue(n);
+    ASSERT_NE(title, nullptr) << n;
+    EXPECT_EQ(title->AsString(), p.title);
+    std::set<std::string> body;
+    AddIndexWords("Proclamation " + n + " " + p.title + " " + p.given, body);
+    for (const auto& para : p.paragraphs) AddIndexWords(para, body);
+    for (const auto& w : body) {
+      ++pagesWithWord[w];
+      if (stops->Contains(w)) continue;
+      const StreamValue* list = words->FindValue(w);
+      ASSERT_NE(list, nullptr) << w;
+      const auto listed = SplitNumberList(list->AsString());
+      EXPECT_NE(std::find(listed.begin(), listed.end(), n), listed.end()) << w << " misses " << n;
+    }
+  }
+  // Every key is a normal form; its list is ascending, each number once, and
+  // names only pages that hold the word.
+  EXPECT_EQ(words->Size() + stops->Size(), pagesWithWord.size());
+  for (const auto& e : *words) {
+    const std::string& key = e.key.AsString();
+    EXPECT_EQ(NormaliseQueryWord(key), key);
+    EXPECT_FALSE(stops->Contains(key)) << key;
+    const auto listed = SplitNumberList(e.value.AsString());
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size());
+    EXPECT_EQ(static_cast<int>(listed.size()), pagesWithWord[key]) << key;
+  }
+  // Stop words: in at least 80 % of the proclamations (16 of 20); other words in fewer.
+  EXPECT_TRUE(stops->Contains("PROCLAMATION"));
+  EXPECT_TRUE(stops->Contains("THE"));
+  for (const auto& [w, pages] : pagesWithWord) EXPECT_EQ(stops->Contains(w), pages >= 16) << w;
+  // The umlauts reach the index as Windows-1252 bytes.
+  bool umlaut = false;
+  for (const auto& e : *words) umlaut |= e.key.AsString().find_first_of("\xC4\xD6\xDC\xDF") != std::string::npos;
+  EXPECT_TRUE(umlaut);
+}
+
+TEST_F(MasteredCd, DataArchiveHoldsEachProclamationPdfUnderItsNumber) {
+  int error = 0;
+  zip_t* z = zip_open(NativePath(Out(), kDataArchive).c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(z, nullptr);
+  const auto numbers = ProclamationNumbers(kCount, kSeed);
+  ASSERT_EQ(zip_get_num_entries(z, 0), static_cast<zip_int64_t>(numbers.size()));
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, i, 0, &st), 0);
+    EXPECT_EQ(st.name, numbers[i]);
+    EXPECT_EQ(st.encryption_method, ZIP_EM_NONE);
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    ASSERT_NE(f, nullptr);
+    std::string bytes(st.size, '\0');
+    EXPECT_EQ(zip_fread(f, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
+    zip_fclose(f);
+    EXPECT_EQ(bytes, Slurp(NativePath(Src(), std::string(kSourcePdfFolder) + "\\" + numbers[i] + ".pdf")));
+  }
+  zip_close(z);
+  EXPECT_FALSE(fs::exists(Out() / "pdf"));
+}
+
+TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
+  TempFolder work;
+  const fs::path archive = work.path() / "registry.zip";
+  DecodeControlFile(Out(), archive);
+  const std::string raw = ManifestBytesWithLibzip(archive);
+  fs::path rawPath = work.path() / "registry.raw";
+  std::ofstream(rawPath, std::ios::binary) << raw;
+  const auto manifest = ReadContainer<DMap>(rawPath);
+
+  const std::vector<std::string> walk = WalkCdTree(Ansi(Out()));
+  ASSERT_EQ(manifest->Size(), walk.size());
+  for (const std::string& key : walk) {
+    const StreamValue* value = manifest->FindValue(key);
+    ASSERT_NE(value, nullptr) << key;
+    if (key[0] == '>') {
+      EXPECT_EQ(value->AsString(), "") << key;
+    } else {
+      EXPECT_EQ(value->AsString(), MaskedDigestText(Md5Of(Slurp(NativePath(Out(), key))), config::kDigestMask))
+          << key;
+    }
+  }
+  for (std::string_view important : kImportantFiles) EXPECT_NE(manifest->FindValue(important), nullptr) << important;
+  for (std::string_view generated : {kDataArchive, kAutorunInf, kAutorunLauncher}) {
+    EXPECT_NE(manifest->FindValue(generated), nullptr) << generated;
+  }
+  EXPECT_EQ(manifest->FindValue(kControlFile), nullptr);
+  EXPECT_EQ(manifest->FindValue(kKeyFile), nullptr);
+}
+
+TEST_F(MasteredCd, ControlArchiveOpensWithInfoZipUnzip) {
+  if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "Info-ZIP unzip is not installed";
+  TempFolder work;
+  const fs::path archive = work.path() / "registry.zip";
+  DecodeControlFile(Out(), archive);
+  const fs::path into = work.path() / "x";
+  const std::string command = "unzip -qq -P '" + config::ArchivePassword() + "' '" + archive.string() + "' -d '" +
+                              into.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Slurp(into / "registry.raw"), ManifestBytesWithLibzip(archive));
+  const std::string wrong = "unzip -qq -P wrong '" + archive.string() + "' -d '" + (work.path() / "y").string() +
+                            "' >/dev/null 2>&1";
+  EXPECT_NE(std::system(wrong.c_str()), 0);
+}
+
+TEST_F(MasteredCd, AutorunFilesStartTheMenuAtTheCdRoot) {
+  EXPECT_NE(Slurp(NativePath(Out(), kAutorunInf)).find("[autorun]\r\nopen=veridon.exe\r\n"), std::string::npos);
+  const fs::path launcher = NativePath(Out(), kAutorunLauncher);
+  EXPECT_EQ(Slurp(launcher).substr(0, 10), "#!/bin/sh\n");
+  EXPECT_NE(fs::status(launcher).permissions() & fs::perms::others_exec, fs::perms::none);
+}
+
+TEST_F(MasteredCd, TheSameSeedGivesTheSameCdApartFromTheControlFilePadding) {
+  const fs::path src2 = Dir() / "src2", out2 = Dir() / "cd2";
+  SampleOptions sample;
+  sample.proclamations = kCount;
+  sample.seed = kSeed;
+  sample.threads = 3;
+  MakeSampleEdition(src2, sample);
+  MasterCd(src2, out2, Key(), Options());
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(Out())) {
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), Out()).string());
+  }
+  std::set<std::string> files2;
+  for (const auto& e : fs::recursive_directory_iterator(out2)) {
+    if (e.is_regular_file()) files2.insert(fs::relative(e.path(), out2).string());
+  }
+  ASSERT_EQ(files, files2);
+  for (const auto& f : files) {
+    if (f == "registry.sig") continue;
+    EXPECT_TRUE(Slurp(Out() / f) == Slurp(out2 / f)) << f;
+  }
+  TempFolder work;
+  EXPECT_EQ(ManifestBytesWithLibzip((DecodeControlFile(Out(), work.path() / "a.zip"), work.path() / "a.zip")),
+            ManifestBytesWithLibzip((DecodeControlFile(out2, work.path() / "b.zip"), work.path() / "b.zip")));
+}
+
+TEST_F(MasteredCd, AnExistingCdRootIsNotReplaced) {
+  try {
+    MasterCd(Src(), Out(), Key(), Options());
+    ADD_FAILURE() << "mastered over an existing CD root";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("not an empty folder"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::exists(NativePath(Out(), kControlFile)));
+}
+
+TEST_F(MasteredCd, WritesAnIsoImageWithJolietAndRockRidge) {
+  if (std::system("xorriso -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path iso = Dir() / "cd.iso";
+  MasterOptions options = Options();
+  options.iso = iso;
+  MasterCd(Src(), Dir() / "cd-iso", Key(), options);
+  const std::string image = Slurp(iso);
+  ASSERT_GT(image.size(), 0x8010u);
+  EXPECT_EQ(image.substr(0x8001, 5), "CD001");
+  const std::string listing = "xorriso -indev '" + iso.string() +
+                              "' -find / -name autorun -exec lsdl 2>/dev/null | grep -q 'r-x'";
+  EXPECT_EQ(std::system(listing.c_str()), 0) << "the launcher is not executable on the image";
+  EXPECT_FALSE(fs::exists(Dir() / ".cd.iso.partial"));
+}
+
+// ---- faults of the source tree ------------------------------------------------
+
+struct FaultCase {
+  const char* what;
+  void (*spoil)(const fs::path& src);
+  const char* named;  // part of the message: the file
+};
+
+void WriteText(const fs::path& p, std::string_view text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+const FaultCase kFaults[] = {
+    {"a page without a title",
+     [](const fs::path& src) {
+       WriteText(src / "07_HTML/0/0182.html", "<html><head></head><body>words</body></html>");
+     },
+     "0182.html"},
+    {"a page name that is not a proclamation number",
+     [](const fs::path& src) { WriteText(src / "07_HTML/3/notes.html", "<title>x</title>"); }, "notes.html"},
+    {"a page in the folder of another thousand",
+     [](const fs::path& src) { fs::rename(src / "07_HTML/0/0182.html", src / "07_HTML/1/0182.html"); }, "0182.html"},
+    {"a PDF name that is not a proclamation number",
+     [](const fs::path& src) { WriteText(src / "pdf/0182 copy.pdf", "%PDF-"); }, "0182 copy.pdf"},
+    {"a proclamation without its PDF", [](const fs::path& src) { fs::remove(src / "pdf/0182.pdf"); }, "0182.pdf"},
+    {"a PDF without its page", [](const fs::path& src) { fs::remove(src / "07_HTML/0/0182.html"); }, "0182.html"},
+    {"an important file missing", [](const fs::path& src) { fs::remove(src / "07_HTML/default.css"); },
+     "default.css"},
+    {"an important picture missing", [](const fs::path& src) { fs::remove(src / "09_data/Images/kw_top02.gif"); },
+     "kw_top02.gif"},
+};
+
+TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {
+  for (const auto& c : kFaults) {
+    TempFolder work;
+    const fs::path src = work.path() / "src";
+    fs::copy(Src(), src, fs::copy_options::recursive);
+    c.spoil(src);
+    const fs::path out = work.path() / "cd";
+    try {
+      MasterCd(src, out, Key(), Options());
+      ADD_FAILURE() << c.what << ": no fault";
+    } catch (const EMasteringError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_FALSE(fs::exists(out)) << c.what;
+    for (const auto& e : fs::directory_iterator(work.path())) {
+      EXPECT_EQ(e.path().filename(), "src") << c.what << ": left " << e.path();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veridon::edition

@@ -1,0 +1,429 @@
+#include "tools/mastering/master.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+
+#include "formats/Containers.h"
+#include "formats/LbRSA.h"
+#include "formats/LbRSAPem.h"
+#include "formats/ObjStream.h"
+#include "platform/ansi.h"
+#include "platform/digest.h"
+#include "platform/stream.h"
+#include "platform/zip.h"
+#include "tools/mastering/layout.h"
+#include "tools/mastering/parallel.h"
+#include "verify/cdwalk.h"
+#include "veridon_config.h"
+
+extern char** environ;
+
+namespace veridon::edition {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The time stored for the entries of the data archive: the edition's date,
+// so that the same PDFs always give the same archive.
+constexpr std::int64_t kEditionTime = 1220270400;  // 2008-09-01 12:00:00 UTC
+
+std::string Ansi(const fs::path& p) { return Utf8ToAnsi(p.string()); }
+std::string Quoted(const fs::path& p) { return "\"" + Ansi(p) + "\""; }
+
+[[noreturn]] void Fault(const std::string& message) { throw EMasteringError(message); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFileError("Cannot open file " + Quoted(path));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EFileError("Cannot read file " + Quoted(path));
+  return bytes;
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw EFileError("Cannot write file " + Quoted(path));
+}
+
+// A folder made with mkdtemp (mode 0700) and removed with everything in it,
+// unless it was kept.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const fs::path& pattern) {
+    std::string tmpl = pattern.string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw EFileError("Cannot create a temporary folder " + Quoted(pattern));
+    path_ = tmpl;
+  }
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+  void Keep() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+void Progress(const MasterOptions& options, std::string_view step, std::size_t done, std::size_t total) {
+  if (options.progress) options.progress(step, done, total);
+}
+
+// ---- the source tree ---------------------------------------------------------
+
+struct SourceTree {
+  std::vector<std::string> numbers;  // ascending byte order
+  std::vector<fs::path> pages;       // same order
+  std::vector<fs::path> pdfs;        // same order
+};
+
+bool Generated(std::string_view cdPath) {
+  return cdPath == kWordIndexFile || cdPath == kTitleIndexFile || cdPath == kStopWordFile;
+}
+
+SourceTree ScanSource(const fs::path& src) {
+  std::map<std::string, fs::path> pages;
+  std::map<std::string, fs::path> pdfs;
+  const fs::path pagesRoot = NativePath(src, kPagesFolder);
+  if (fs::is_directory(pagesRoot)) {
+    for (const auto& folder : fs::directory_iterator(pagesRoot)) {
+      const std::string digit = folder.path().filename().string();
+      if (!folder.is_directory() || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') continue;
+      for (const auto& e : fs::directory_iterator(folder.path())) {
+        const std::string name = Utf8ToAnsi(e.path().filename().string());
+        const std::string stem = name.size() > 5 ? name.substr(0, name.size() - 5) : "";
+        if (!e.is_regular_file() || !name.ends_with(".html") || !IsProclamationNumber(stem) || stem[0] != digit[0]) {
+          Fault("Not a revelation page named by its proclamation number in folder " + digit + ": " +
+                Quoted(e.path()));
+        }
+        pages.emplace(stem, e.path());
+      }
+    }
+  }
+  const fs::path pdfRoot = NativePath(src, kSourcePdfFolder);
+  if (fs::is_directory(pdfRoot)) {
+    for (const auto& e : fs::directory_iterator(pdfRoot)) {
+      const std::string name = Utf8ToAnsi(e.path().filename().string());
+      const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+      if (!e.is_regular_file() || !name.ends_with(".pdf") || !IsProclamationNumber(stem)) {
+        Fault("Not a proclamation PDF named by its number: " + Quoted(e.path()));
+      }
+      pdfs.emplace(stem, e.path());
+    }
+  }
+  if (pages.empty()) Fault("No revelation pages below " + Quoted(pagesRoot));
+  SourceTree tree;
+  for (const auto& [number, page] : pages) {
+    const auto pdf = pdfs.find(number);
+    if (pdf == pdfs.end()) {
+      Fault("The proclamation " + number + " has no PDF: " + Quoted(NativePath(pdfRoot, number + ".pdf")));
+    }
+    tree.numbers.push_back(number);
+    tree.pages.push_back(page);
+    tree.pdfs.push_back(pdf->second);
+  }
+  for (const auto& [number, pdf] : pdfs) {
+    if (!pages.count(number)) {
+      Fault("The PDF " + Quoted(pdf) + " has no revelation page " + Quoted(NativePath(src, RevelationPagePath(number))));
+    }
+  }
+  for (std::string_view important : kImportantFiles) {
+    if (Generated(important)) continue;
+    const fs::path p = NativePath(src, important);
+    if (!fs::is_regular_file(p)) Fault("The important file " + Quoted(p) + " is missing");
+  }
+  return tree;
+}
+
+// Copies the source tree into the CD root, all but the folder of PDFs and
+// names beginning with "." (which the CD's walk would not list).
+void CopyTree(const fs::path& from, const fs::path& to, bool top) {
+  for (const auto& e : fs::directory_iterator(from)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (top && Utf8ToAnsi(name) == kSourcePdfFolder) continue;
+    const fs::path target = to / e.path().filename();
+    if (e.is_directory() && !e.is_symlink()) {
+      fs::create_directory(target);
+      CopyTree(e.path(), target, false);
+    } else if (e.is_regular_file()) {
+      fs::copy_file(e.path(), target);
+    } else {
+      Fault("Neither a file nor a folder: " + Quoted(e.path()));
+    }
+  }
+}
+
+// ---- generated files ------------------------------------------------------
+
+void WriteContainer(const fs::path& path, const TObject& object) {
+  fs::create_directories(path.parent_path());
+  TObjStream::WriteObjectToFile(Ansi(path), &object, 0);
+}
+
+void WriteIndexFiles(const fs::path& root, const WordIndexData& index) {
+  DMap words;
+  for (const auto& [word, list] : index.words) words.Insert(StreamValue::FromString(word), StreamValue::FromString(list));
+  DMap titles;
+  for (const auto& [number, title] : index.titles) {
+    titles.Insert(StreamValue::FromString(number), StreamValue::FromString(title));
+  }
+  DSet stops;
+  for (const auto& w : index.stopWords) stops.Add(std::string_view(w));
+  WriteContainer(NativePath(root, kWordIndexFile), words);
+  WriteContainer(NativePath(root, kTitleIndexFile), titles);
+  WriteContainer(NativePath(root, kStopWordFile), stops);
+}
+
+void WriteDataArchive(const fs::path& root, const SourceTree& tree, const MasterOptions& options) {
+  const fs::path path = NativePath(root, kDataArchive);
+  fs::create_directories(path.parent_path());
+  TZipWriter zip(Ansi(path));
+  zip.SetEntryTime(kEditionTime);
+  for (std::size_t i = 0; i < tree.numbers.size(); ++i) {
+    zip.Add(tree.numbers[i], ReadBytes(tree.pdfs[i]));
+    if (i % 256 == 255) Progress(options, "archive", i + 1, tree.numbers.size());
+  }
+  zip.Close();
+  Progress(options, "archive", tree.numbers.size(), tree.numbers.size());
+}
+
+// autorun.inf for Windows, and for the freedesktop desktops the launcher
+// "autorun" that they offer to run from the root of an inserted medium. Both
+// start the menu with the CD root as the current directory.
+void WriteAutorun(const fs::path& root) {
+  WriteBytes(NativePath(root, kAutorunInf),
+             "[autorun]\r\n"
+             "open=veridon.exe\r\n"
+             "icon=veridon.exe,0\r\n"
+             "label=Veridon\r\n"
+             "action=Start Veridon\r\n");
+  const fs::path launcher = NativePath(root, kAutorunLauncher);
+  WriteBytes(launcher,
+             "#!/bin/sh\n"
+             "# Starts the Veridon menu with the root of this disc as its current directory:\n"
+             "# the program on the disc if there is one, otherwise the installed one.\n"
+             "cd \"$(dirname \"$0\")\" || exit 1\n"
+             "if [ -x ./veridon ]; then exec ./veridon; fi\n"
+             "exec veridon\n");
+  fs::permissions(launcher, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::string FileDigestText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFileError("Cannot open file " + Quoted(path));
+  TMd5 md5;
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    md5.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) throw EFileError("Cannot read file " + Quoted(path));
+  return MaskedDigestText(md5.Final(), config::kDigestMask);
+}
+
+// The manifest of every file and folder of the CD root, as the verification
+// walks it. Folders map to the empty text: they have no digest.
+DMap BuildManifest(const fs::path& root, const MasterOptions& options) {
+  const std::vector<std::string> keys = WalkCdTree(Ansi(root));
+  std::vector<std::string> values(keys.size());
+  ParallelFor(
+      keys.size(), options.threads,
+      [&](std::size_t i) {
+        if (keys[i][0] != '>') values[i] = FileDigestText(NativePath(root, keys[i]));
+      },
+      [&](std::size_t done) {
+        if (done % 256 == 0 || done == keys.size()) Progress(options, "manifest", done, keys.size());
+      });
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return CompareValues(StreamValue::FromString(keys[a]), StreamValue::FromString(keys[b])) < 0;
+  });
+  DMap manifest;
+  for (std::size_t i : order) manifest.Insert(StreamValue::FromString(keys[i]), StreamValue::FromString(values[i]));
+  return manifest;
+}
+
+// registry.raw (the manifest) in a ZIP under the archive password, encoded
+// into registry.sig; keyspace.pub from the same key. The intermediate files
+// live in a private temporary folder that is removed afterwards.
+void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) {
+  ScratchFolder work(fs::temp_directory_path() / "veridon-master-XXXXXX");
+  const fs::path raw = work.path() / "registry.raw";
+  const fs::path archive = work.path() / "registry.zip";
+  TObjStream::WriteObjectToFile(Ansi(raw), &manifest, 0);
+  {
+    TZipWriter zip(Ansi(archive));
+    zip.Add("registry.raw", ReadBytes(raw), config::ArchivePassword());
+    zip.Close();
+  }
+  rsa.DecryptionKey().Passphrase = config::ArchivePassword();
+  rsa.DecryptionKey().SaveToFile(Ansi(NativePath(root, kKeyFile)));
+  rsa.EncryptFile(Ansi(archive), Ansi(NativePath(root, kControlFile)));
+}
+
+// xorriso's messages go to a file of their own and are shown only when it fails.
+void WriteIso(const fs::path& root, const fs::path& iso) {
+  ScratchFolder work(fs::temp_directory_path() / "veridon-iso-XXXXXX");
+  const std::string log = (work.path() / "xorriso.log").string();
+  std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-J", "-joliet-long", "-R",
+                                   "-V", "VERIDON", "-o", iso.string(), root.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "xorriso", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("Cannot start xorriso to write " + Quoted(iso));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("Lost xorriso writing " + Quoted(iso));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string messages;
+    try {
+      messages = Utf8ToAnsi(ReadBytes(log));
+    } catch (const std::exception&) {
+    }
+    throw std::runtime_error("xorriso could not write " + Quoted(iso) + "\n" + messages);
+  }
+}
+
+bool IsInside(const fs::path& inner, const fs::path& outer) {
+  const fs::path a = fs::weakly_canonical(inner), b = fs::weakly_canonical(outer);
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+    if (bi->empty()) continue;
+    if (ai == a.end() || *ai != *bi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WordIndexData BuildWordIndex(const std::vector<std::pair<std::string, PageText>>& pages, double stopShare) {
+  struct Entry {
+    std::string list;
+    std::size_t pages = 0;
+  };
+  std::unordered_map<std::string, Entry> words;
+  WordIndexData index;
+  for (const auto& [number, page] : pages) {
+    index.titles.emplace_back(number, page.title);
+    for (const auto& w : page.words) {
+      Entry& e = words[w];
+      e.list += number;
+      ++e.pages;
+    }
+  }
+  // The share of the pages from which on a word is a stop word, at least one
+  // page; the small allowance keeps 0.8 * 300 at 240.
+  const double threshold = std::max(1.0, std::ceil(stopShare * static_cast<double>(pages.size()) - 1e-9));
+  for (auto& [word, e] : words) {
+    if (static_cast<double>(e.pages) >= threshold) {
+      index.stopWords.push_back(word);
+    } else {
+      index.words.emplace_back(word, std::move(e.list));
+    }
+  }
+  auto byBytes = [](const auto& a, const auto& b) {
+    return CompareValues(StreamValue::FromString(a.first), StreamValue::FromString(b.first)) < 0;
+  };
+  std::sort(index.words.begin(), index.words.end(), byBytes);
+  std::sort(index.titles.begin(), index.titles.end(), byBytes);
+  std::sort(index.stopWords.begin(), index.stopWords.end(), [](const std::string& a, const std::string& b) {
+    return CompareValues(StreamValue::FromString(a), StreamValue::FromString(b)) < 0;
+  });
+  return index;
+}
+
+void MasterCd(const fs::path& src, const fs::path& out, const fs::path& keyPem, const MasterOptions& options) {
+  if (!(options.stopShare > 0 && options.stopShare <= 1)) {
+    throw std::invalid_argument("the stop-word share must be above 0 and at most 1");
+  }
+  if (!fs::is_directory(src)) Fault("The source " + Quoted(src) + " is not a folder");
+  std::error_code ec;
+  if (fs::exists(out, ec) && !(fs::is_directory(out, ec) && fs::is_empty(out, ec))) {
+    throw std::runtime_error(Quoted(out) + " exists and is not an empty folder");
+  }
+  if (IsInside(out, src)) throw std::runtime_error("The CD root " + Quoted(out) + " lies inside the source");
+  if (!options.iso.empty() && IsInside(options.iso, out)) {
+    throw std::runtime_error("The image " + Quoted(options.iso) + " would lie inside the CD root");
+  }
+  RegisterContainerClasses();
+  TLbRSA rsa;
+  LoadPemKeyPair(ReadBytes(keyPem), rsa);
+
+  const SourceTree tree = ScanSource(src);
+
+  fs::path parent = out.parent_path();
+  if (parent.empty()) parent = ".";
+  ScratchFolder cd(parent / ("." + out.filename().string() + ".partial-XXXXXX"));
+  fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  CopyTree(src, cd.path(), true);
+
+  InitHtmlParser();
+  std::vector<std::pair<std::string, PageText>> pages(tree.numbers.size());
+  ParallelFor(
+      tree.numbers.size(), options.threads,
+      [&](std::size_t i) {
+        pages[i] = {tree.numbers[i], ReadPageText(ReadBytes(tree.pages[i]), Ansi(tree.pages[i]))};
+      },
+      [&](std::size_t done) {
+        if (done % 64 == 0 || done == pages.size()) Progress(options, "index", done, pages.size());
+      });
+  WriteIndexFiles(cd.path(), BuildWordIndex(pages, options.stopShare));
+  pages.clear();
+
+  WriteDataArchive(cd.path(), tree, options);
+  WriteAutorun(cd.path());
+  WriteControlFiles(cd.path(), BuildManifest(cd.path(), options), rsa);
+
+  // The image is written beside its final name and renamed once the CD root
+  // is in place.
+  fs::path isoPartial;
+  struct RemoveOnExit {
+    fs::path* path;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      if (!path->empty()) fs::remove(*path, ignored);
+    }
+  } removeIso{&isoPartial};
+  if (!options.iso.empty()) {
+    Progress(options, "image", 0, 1);
+    isoPartial = options.iso.parent_path() / ("." + options.iso.filename().string() + ".partial");
+    WriteIso(cd.path(), isoPartial);
+    Progress(options, "image", 1, 1);
+  }
+  if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above
+  fs::rename(cd.path(), out);
+  cd.Keep();
+  if (!isoPartial.empty()) {
+    fs::rename(isoPartial, options.iso);
+    isoPartial.clear();
+  }
+}
+
+}  // namespace veridon::edition

@@ -1,0 +1,73 @@
+// veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--stop-share S] [--threads N]
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/mastering/master.h"
+#include "tools/veridon_cd/verbs.h"
+
+namespace veridon::cd {
+namespace {
+
+int RunMaster(const std::vector<std::string>& args) {
+  edition::MasterOptions options;
+  std::vector<std::string> positional;
+  std::string key;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool valued = a == "--key" || a == "--iso" || a == "--stop-share" || a == "--threads";
+    if (valued) {
+      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+      const std::string& v = args[++i];
+      if (a == "--key") {
+        key = v;
+      } else if (a == "--iso") {
+        options.iso = v;
+      } else {
+        std::size_t used = 0;
+        double number = 0;
+        try {
+          number = std::stod(v, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != v.size()) throw UsageError{a + " needs a number, not '" + v + "'"};
+        if (a == "--stop-share") {
+          if (!(number > 0 && number <= 1)) throw UsageError{"--stop-share must be above 0 and at most 1"};
+          options.stopShare = number;
+        } else {
+          if (number < 1 || number > 1024 || number != static_cast<unsigned>(number)) {
+            throw UsageError{"--threads must be a whole number from 1 to 1024"};
+          }
+          options.threads = static_cast<unsigned>(number);
+        }
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError{"unknown option '" + a + "'"};
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) throw UsageError{"needs the source folder and the CD root"};
+  if (key.empty()) throw UsageError{"needs --key KEY.pem"};
+  if (isatty(2)) {
+    options.progress = [](std::string_view step, std::size_t done, std::size_t total) {
+      std::fprintf(stderr, "\rmaster: %-8.*s %zu of %zu\x1b[K", static_cast<int>(step.size()), step.data(), done,
+                   total);
+      if (done == total) std::fprintf(stderr, "\n");
+    };
+  }
+  edition::MasterCd(positional[0], positional[1], key, options);
+  return 0;
+}
+
+const VerbRegistration kRegistration({
+    "master",
+    "master SRC OUT --key KEY.pem [--iso FILE] [--stop-share S] [--threads N]",
+    "builds the CD root OUT from the source tree SRC: indexes, data archive, signed manifest",
+    &RunMaster,
+});
+
+}  // namespace
+}  // namespace veridon::cd
