@@ -334,3 +334,36 @@ TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {
 
 }  // namespace
 }  // namespace veridon::edition
+
+namespace veridon::edition {
+namespace {
+
+TEST(WordIndex, StopWordsFromTheShareOfPagesAndListsInNumberOrder) {
+  auto page = [](std::set<std::string> words) { return PageText{"t", std::move(words)}; };
+  // Five pages: A in all, B in four, C in three, D in one.
+  const std::vector<std::pair<std::string, PageText>> pages = {
+      {"0001", page({"A", "B", "C"})}, {"0002", page({"A", "B", "C"})}, {"0002a", page({"A", "B", "C", "D"})},
+      {"0010", page({"A", "B"})},      {"0011", page({"A"})},
+  };
+  const struct {
+    double share;
+    std::vector<std::string> stops;
+  } cases[] = {{0.8, {"A", "B"}}, {1.0, {"A"}}, {0.6, {"A", "B", "C"}}, {0.01, {"A", "B", "C", "D"}}};
+  for (const auto& c : cases) {
+    const WordIndexData index = BuildWordIndex(pages, c.share);
+    EXPECT_EQ(index.stopWords, c.stops) << c.share;
+    EXPECT_EQ(index.titles.size(), 5u);
+    for (const auto& [word, list] : index.words) {
+      if (word == "C") EXPECT_EQ(list, "000100020002a") << c.share;
+      if (word == "D") EXPECT_EQ(list, "0002a") << c.share;
+    }
+    EXPECT_EQ(index.words.size() + index.stopWords.size(), 4u);
+  }
+  // 0.8 of 300 pages is 240, not 241, despite the floating-point product.
+  std::vector<std::pair<std::string, PageText>> many;
+  for (int i = 0; i < 300; ++i) many.emplace_back(std::to_string(1000 + i), page(i < 240 ? std::set<std::string>{"W"} : std::set<std::string>{}));
+  EXPECT_EQ(BuildWordIndex(many, 0.8).stopWords, std::vector<std::string>{"W"});
+}
+
+}  // namespace
+}  // namespace veridon::edition
