@@ -1,0 +1,367 @@
+#include "verify/autorun_check.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "app/autorun_resource.h"
+#include "app/kwtools.h"
+#include "app/state.h"
+#include "formats/LbRSA.h"
+#include "formats/ObjStream.h"
+#include "platform/ansi.h"
+#include "platform/application.h"
+#include "platform/cdpath.h"
+#include "platform/debuglog.h"
+#include "platform/digest.h"
+#include "platform/zip.h"
+#include "veridon_config.h"
+#include "verify/cdwalk.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace veridon {
+namespace {
+
+constexpr std::size_t kDigestBlock = 1024;
+constexpr std::int32_t kRandomSamples = 50;
+
+// Runs started by TCheckInstallation::Start that have not finished.
+std::atomic<int> runningChecks{0};
+
+bool IsFolderKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
+
+// Anything at all at the path: a file or a folder.
+bool PathTaken(std::string_view path) { return FileExists(path) || DirectoryExists(path); }
+
+// One step below normal for the calling thread alone. Where the system does
+// not allow it, the thread keeps its priority.
+void LowerThreadPriority() {
+#if defined(__linux__)
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return;
+  (void)::setpriority(PRIO_PROCESS, tid, current + 1);
+#endif
+}
+
+std::unique_ptr<TStream> OpenCdFile(std::string_view path) {
+  return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+}
+
+std::string ValueText(const StreamValue& value) {
+  return value.Kind() == ValueKind::String ? value.AsString() : std::string();
+}
+
+}  // namespace
+
+const std::array<std::string, 17>& ImportantFiles() {
+  static const std::array<std::string, 17> files = {
+      LoadResString(resContentPath),
+      LoadResString(resIntroductionPath),
+      "07_HTML\\IMAGES\\bottomleft.gif",
+      "07_HTML\\IMAGES\\bottommiddle.gif",
+      "07_HTML\\IMAGES\\bottomright.gif",
+      "07_HTML\\IMAGES\\spacer.gif",
+      "07_HTML\\IMAGES\\topleft.gif",
+      "07_HTML\\IMAGES\\topmiddle.gif",
+      "07_HTML\\IMAGES\\topright.gif",
+      LoadResString(resThemesOverviewPath),
+      "07_HTML\\default.css",
+      "09_data\\Images\\kw_top01.gif",
+      "09_data\\Images\\kw_top02.gif",
+      "09_data\\kw.od",
+      "09_data\\kwt.od",
+      "09_data\\kws.od",
+      "09_data\\index.html",
+  };
+  return files;
+}
+
+std::string GetFileDigest(TStream& stream) {
+  TMd5 md5;
+  char block[kDigestBlock];
+  for (;;) {
+    std::size_t got = 0;
+    try {
+      got = stream.Read(block, sizeof block);
+    } catch (const std::exception&) {
+      got = 0;  // a failed read delivers nothing: the digest covers what came before
+    }
+    if (got == 0) break;
+    md5.Update(block, got);
+  }
+  return MaskedDigestText(md5.Final(), config::kDigestMask);
+}
+
+TCheckInstallation::TCheckInstallation(StatusSink& sink) : TCheckInstallation(sink, Options{}) {}
+
+TCheckInstallation::TCheckInstallation(StatusSink& sink, Options options)
+    : sink_(sink), options_(std::move(options)) {
+  if (!options_.openFile) options_.openFile = OpenCdFile;
+}
+
+TCheckInstallation::~TCheckInstallation() = default;
+
+void TCheckInstallation::Start(StatusSink& sink, Options options) {
+  auto run = std::make_unique<TCheckInstallation>(sink, std::move(options));
+  runningChecks.fetch_add(1, std::memory_order_acq_rel);
+  try {
+    std::thread([run = std::move(run)]() mutable {
+      try {
+        run->Execute();
+      } catch (...) {
+        // Execute handles its own failures; nothing may leave the thread.
+        SetInstallationFailed();
+      }
+      run.reset();
+      runningChecks.fetch_sub(1, std::memory_order_acq_rel);
+    }).detach();
+  } catch (...) {
+    runningChecks.fetch_sub(1, std::memory_order_acq_rel);
+    throw;
+  }
+}
+
+bool TCheckInstallation::Running() { return runningChecks.load(std::memory_order_acquire) > 0; }
+
+void TCheckInstallation::UpdateStatus() {
+  GetApplication().RunOnMainThread([this] { sink_.UpdateStatus(StatusText, Percent); });
+}
+
+void TCheckInstallation::HideStatusDialog() {
+  GetApplication().RunOnMainThread([this] { sink_.HideStatusDialog(); });
+}
+
+void TCheckInstallation::Report(int resourceId, std::int32_t percent) {
+  StatusText = AnsiToUtf16(LoadResString(resourceId));
+  Percent = percent;
+  UpdateStatus();
+}
+
+void TCheckInstallation::Execute() {
+  // 1, 2: both files of the control pair must be there, before any report.
+  if (!FileExists("registry.sig")) {
+    DebugLog.Message("Critical Error! registry.sig not found!");
+    SetInstallationFailed();
+    return;
+  }
+  if (!FileExists("keyspace.pub")) {
+    DebugLog.Message("Critical Error! keyspace.pub not found!");
+    SetInstallationFailed();
+    return;
+  }
+  // 3: the menu stays responsive while the CD is read.
+  LowerThreadPriority();
+  // 4
+  Report(resReadingFileSystem, 0);
+  Report(resDecryptingControlFile, 5);
+  // 5: leftovers of an earlier run. A folder of that name blocks the run just
+  // as an undeletable file does.
+  const std::string tempDir = AddBackslash(GetTempDir());
+  const std::string archivePath = tempDir + "registry.zip";
+  const std::string manifestPath = tempDir + "registry.raw";
+  for (const std::string* path : {&archivePath, &manifestPath}) {
+    if (PathTaken(*path) && !DeleteFile(*path)) {
+      DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", *path);
+      SetInstallationFailed();
+      return;
+    }
+  }
+  // 6: a decoding error fails the CD, but the pipeline goes on.
+  DecryptControlFile(archivePath);
+  // 7 to 9: an error here (archive missing or refused, manifest unreadable,
+  // a listed file that cannot be opened) must not leave the CD looking
+  // verified. It fails the CD, and the run ends with its temporary files
+  // removed and the progress window hidden.
+  try {
+    UnpackManifest(archivePath);
+    ReadManifest(manifestPath);
+    RunChecks();
+  } catch (const std::exception& e) {
+    SetInstallationFailed();
+    DebugLog.MessageWithData("Critical Error! Verification aborted!", e.what());
+    for (const std::string* path : {&archivePath, &manifestPath}) {
+      if (FileExists(*path)) DeleteFile(*path);
+    }
+  }
+  // 10
+  HideStatusDialog();
+}
+
+void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
+  try {
+    TLbRSA rsa;
+    rsa.DecryptionKey().Passphrase = config::ArchivePassword();
+    rsa.DecryptionKey().LoadFromFile("keyspace.pub");
+    rsa.DecryptFile("registry.sig", archivePath);
+  } catch (const std::exception& e) {
+    SetInstallationFailed();
+    DebugLog.MessageWithData("Error while decrypting", e.what());
+  }
+}
+
+void TCheckInstallation::UnpackManifest(const std::string& archivePath) {
+  Report(resUnpackingFileInformation, 35);
+  {
+    // Every entry lands under its bare name in the temporary directory.
+    TAbUnZipper unzip;
+    unzip.SetFileName(archivePath);
+    unzip.SetPassword(config::ArchivePassword());
+    unzip.SetBaseDirectory(GetTempDir());
+    unzip.ExtractFiles("*.*");
+    unzip.SetFileName("");
+  }
+  if (!DeleteFile(archivePath)) DebugLog.Message("Warning! Cannot delete " + archivePath + "!");
+}
+
+void TCheckInstallation::ReadManifest(const std::string& manifestPath) {
+  Report(resReadingFileInformation, 50);
+  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(manifestPath, {});
+  auto* map = dynamic_cast<DMap*>(object.get());
+  if (map == nullptr) {
+    throw std::runtime_error("The file information in " + manifestPath + " is not a DMap");
+  }
+  object.release();
+  Manifest.reset(map);
+  if (!DeleteFile(manifestPath)) DebugLog.Message("Warning! Cannot delete " + manifestPath + "!");
+}
+
+void TCheckInstallation::RunChecks() {
+  Report(resVerifyingInstallation, 55);
+  // Each check sets InstallationFailed itself; the next runs only if it passed.
+  if (!CheckCompleteFiles()) return SetInstallationFailed();
+  if (!CheckImportantFiles()) return SetInstallationFailed();
+  const bool sampled = options_.hashAll ? CheckAllFiles() : CheckRandomFiles(kRandomSamples);
+  if (!sampled) SetInstallationFailed();
+}
+
+std::string TCheckInstallation::GetFileDigest(std::string_view path) {
+  std::unique_ptr<TStream> stream = options_.openFile(path);
+  return veridon::GetFileDigest(*stream);
+}
+
+bool TCheckInstallation::CheckCompleteFiles() {
+  DebugLog.EnterScope("CheckCompleteFiles");
+  // The walk is kept for diagnosis only: a file that the manifest does not
+  // list fails nothing.
+  CdEntries = WalkCdTree(".");
+  for (const auto& entry : *Manifest) {
+    const std::string key = ValueText(entry.key);
+    if (IsFolderKey(key)) continue;
+    if (!PathTaken(key)) {
+      DebugLog.MessageWithData("Missing File", key);
+      SetInstallationFailed();
+      return false;
+    }
+  }
+  DebugLog.LeaveScope("CheckCompleteFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckImportantFiles() {
+  DebugLog.EnterScope("CheckImportantFiles");
+  for (const std::string& path : ImportantFiles()) {
+    const StreamValue* stored = Manifest->FindValue(path);
+    if (!FileExists(path)) {
+      DebugLog.Message("Datei " + path + ": Wurde gel\xF6scht!");
+      SetInstallationFailed();
+      return false;
+    }
+    // A file that the manifest does not list has nothing to match: it fails
+    // like an altered one.
+    if (stored == nullptr || GetFileDigest(path) != ValueText(*stored)) {
+      DebugLog.Message("Datei " + path + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      SetInstallationFailed();
+      return false;
+    }
+  }
+  DebugLog.LeaveScope("CheckImportantFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
+  DebugLog.EnterScope("CheckRandomFiles");
+  const std::size_t n = Manifest->Size();
+  if (count > 0) {
+    // Without a single file to sample the draws below would never end.
+    bool anySample = false;
+    for (const auto& entry : *Manifest) {
+      const std::string key = ValueText(entry.key);
+      if (!IsFolderKey(key) && !DirectoryExists(key)) {
+        anySample = true;
+        break;
+      }
+    }
+    if (!anySample) {
+      DebugLog.Message("Critical Error! No file to sample in the file information!");
+      DebugLog.LeaveScope("CheckRandomFiles");
+      SetInstallationFailed();
+      return false;
+    }
+  }
+  std::mt19937 random(static_cast<std::mt19937::result_type>(
+      std::chrono::system_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<std::size_t> position(0, n == 0 ? 0 : n - 1);
+  for (std::int32_t passed = 0; passed < count;) {
+    const auto& entry = Manifest->At(position(random));
+    const std::string key = ValueText(entry.key);
+    if (IsFolderKey(key) || DirectoryExists(key)) continue;  // a folder: draw again
+    if (GetFileDigest(key) != ValueText(entry.value)) {
+      DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      DebugLog.LeaveScope("CheckRandomFiles");
+      SetInstallationFailed();
+      return false;
+    }
+    ++passed;
+    ++Percent;
+    UpdateStatus();
+  }
+  DebugLog.LeaveScope("CheckRandomFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckAllFiles() {
+  DebugLog.EnterScope("CheckAllFiles");
+  std::vector<const DInternalMap::Entry*> files;
+  for (const auto& entry : *Manifest) {
+    const std::string key = ValueText(entry.key);
+    if (!IsFolderKey(key) && !DirectoryExists(key)) files.push_back(&entry);
+  }
+  if (files.empty()) {
+    DebugLog.Message("Critical Error! No file to sample in the file information!");
+    DebugLog.LeaveScope("CheckAllFiles");
+    SetInstallationFailed();
+    return false;
+  }
+  const std::int32_t start = Percent;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string key = ValueText(files[i]->key);
+    if (GetFileDigest(key) != ValueText(files[i]->value)) {
+      DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      DebugLog.LeaveScope("CheckAllFiles");
+      SetInstallationFailed();
+      return false;
+    }
+    // The same 50 steps as the random samples, spread over every file.
+    const auto step = static_cast<std::int32_t>((i + 1) * kRandomSamples / files.size());
+    if (start + step != Percent) {
+      Percent = start + step;
+      UpdateStatus();
+    }
+  }
+  DebugLog.LeaveScope("CheckAllFiles");
+  return true;
+}
+
+}  // namespace veridon

@@ -1,0 +1,106 @@
+// The CD verification: the thread TCheckInstallation that decodes the signed
+// control file, reads the manifest it carries and checks the CD against it.
+// No windows here: the thread reports its progress to a StatusSink, always on
+// the main thread (GetApplication().RunOnMainThread) while it waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Containers.h"
+#include "platform/stream.h"
+
+namespace veridon {
+
+// What shows the verification's progress: the progress window in the program,
+// the terminal in veridon-cd. Both operations are called on the main thread.
+class StatusSink {
+ public:
+  virtual ~StatusSink() = default;
+  virtual void UpdateStatus(const std::u16string& text, std::int32_t percent) = 0;
+  virtual void HideStatusDialog() = 0;
+};
+
+// The 17 files that the program itself needs, in the order they are checked.
+const std::array<std::string, 17>& ImportantFiles();
+
+// The digest text of a stream's content: MD5, read from the current position
+// in blocks of 1024 bytes until a read delivers nothing (a read that fails
+// delivers nothing), each byte combined with the digest mask, written as
+// unpadded upper-case hexadecimal and joined.
+std::string GetFileDigest(TStream& stream);
+
+// How a run checks the files.
+struct CheckOptions {
+  // Hash every listed file instead of drawing 50 random samples (the
+  // publisher's check before pressing discs).
+  bool hashAll = false;
+  // Opens a file for its digest; raises when it cannot. Default: the file
+  // read-only from the CD.
+  std::function<std::unique_ptr<TStream>(std::string_view path)> openFile;
+};
+
+class TCheckInstallation {
+ public:
+  using Options = CheckOptions;
+
+  explicit TCheckInstallation(StatusSink& sink);
+  TCheckInstallation(StatusSink& sink, Options options);
+  TCheckInstallation(const TCheckInstallation&) = delete;
+  TCheckInstallation& operator=(const TCheckInstallation&) = delete;
+  virtual ~TCheckInstallation();
+
+  // Creates a run that starts at once on a detached thread of its own. Nobody
+  // waits for it; the run releases itself when Execute returns. sink must
+  // stay usable for the process's life or until Running() is false.
+  static void Start(StatusSink& sink, Options options = {});
+  // True while a run started by Start has not finished.
+  static bool Running();
+
+  // The pipeline: control file and key file present, priority lowered, the
+  // control file decoded into the temporary directory, the manifest unpacked
+  // and read, the three checks, the progress window hidden. Its only result
+  // is InstallationFailed (and the diagnostics).
+  virtual void Execute();
+
+  // The manifest checks; each logs why it fails, sets InstallationFailed and
+  // returns false. They raise when a listed file cannot be opened.
+  bool CheckCompleteFiles();
+  bool CheckImportantFiles();
+  bool CheckRandomFiles(std::int32_t count);
+  bool CheckAllFiles();  // Options::hashAll: every listed file, in key order
+
+  // The digest text of a CD file; raises when it cannot be opened.
+  std::string GetFileDigest(std::string_view path);
+
+  // The manifest: CD path -> digest text (">" + path for a folder).
+  std::unique_ptr<DMap> Manifest;
+  // The status line and progress value that UpdateStatus shows next.
+  std::u16string StatusText;
+  std::int32_t Percent = 0;
+  // The CD's entries as CheckCompleteFiles walked them. Kept for diagnosis;
+  // nothing is compared with it.
+  std::vector<std::string> CdEntries;
+
+ protected:
+  // Runs the sink's operations on the main thread and waits for them.
+  void UpdateStatus();
+  void HideStatusDialog();
+
+ private:
+  void Report(int resourceId, std::int32_t percent);
+  void DecryptControlFile(const std::string& archivePath);
+  void UnpackManifest(const std::string& archivePath);
+  void ReadManifest(const std::string& manifestPath);
+  void RunChecks();
+
+  StatusSink& sink_;
+  Options options_;
+};
+
+}  // namespace veridon
