@@ -1,0 +1,471 @@
+#include "verify/autorun_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/ansi.h"
+#include "support/FailingStream.h"
+#include "tests/verify/test_cd.h"
+
+namespace veridon::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const std::string kDeleted = ": Wurde gel\xF6scht!";
+const std::string kAltered = ": \xDC" "berpr\xFC" "fung fehlgeschlagen!";
+const std::string kAborted = "Critical Error! Verification aborted!";
+
+std::vector<std::int32_t> GoodRunPercents() {
+  std::vector<std::int32_t> values = {0, 5, 35, 50, 55};
+  for (int k = 1; k <= 50; ++k) values.push_back(55 + k);
+  return values;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class PipelineTest : public CdTest {
+ protected:
+  void Run(CheckOptions options = {}) {
+    TCheckInstallation check(sink_, std::move(options));
+    check.Execute();
+  }
+  RecordingSink sink_;
+};
+
+TEST_F(PipelineTest, GoodCdPassesWithEveryProgressStepAndLeavesNoTemporaryFiles) {
+  Master();
+  Run();
+  EXPECT_FALSE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), IsEmpty());
+  EXPECT_THAT(sink_.Percents(), ElementsAreArray(GoodRunPercents()));
+  ASSERT_GE(sink_.shown.size(), 5u);
+  EXPECT_EQ(sink_.shown[0].text, u"Reading file system....");
+  EXPECT_EQ(sink_.shown[1].text, u"Decrypting control file....");
+  EXPECT_EQ(sink_.shown[2].text, u"Unpacking file information....");
+  EXPECT_EQ(sink_.shown[3].text, u"Reading file information....");
+  EXPECT_EQ(sink_.shown.back().text, u"Verifying installation....");
+  EXPECT_EQ(sink_.hidden, 1);
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckCompleteFiles", "-CheckCompleteFiles", "+CheckImportantFiles",
+                                    "-CheckImportantFiles", "+CheckRandomFiles", "-CheckRandomFiles"));
+  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
+  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+}
+
+TEST_F(PipelineTest, ThreadRunOfGoodCdEndsOnItsOwn) {
+  Master();
+  TCheckInstallation::Start(sink_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TCheckInstallation::Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_FALSE(TCheckInstallation::Running());
+  EXPECT_FALSE(IsInstallationFailed());
+  EXPECT_EQ(sink_.hidden, 1);
+  EXPECT_EQ(sink_.Percents().back(), 105);
+}
+
+// A missing half of the control pair ends the run before any report.
+struct MissingFileCase {
+  const char* name;
+  std::vector<std::string> remove;
+  std::string message;
+};
+
+class MissingControlFileTest : public PipelineTest, public ::testing::WithParamInterface<MissingFileCase> {};
+
+TEST_P(MissingControlFileTest, FailsBeforeAnyReport) {
+  Master();
+  for (const auto& name : GetParam().remove) fs::remove(Cd(name));
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre(GetParam().message));
+  EXPECT_THAT(sink_.shown, IsEmpty());
+  EXPECT_EQ(sink_.hidden, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlPair, MissingControlFileTest,
+    ::testing::Values(MissingFileCase{"NoControlFile", {"registry.sig"}, "Critical Error! registry.sig not found!"},
+                      // keyspace.pub is not looked at when registry.sig is missing.
+                      MissingFileCase{"NeitherFile", {"registry.sig", "keyspace.pub"},
+                                      "Critical Error! registry.sig not found!"},
+                      MissingFileCase{"NoKeyFile", {"keyspace.pub"}, "Critical Error! keyspace.pub not found!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, ControlFileThatIsAFolderCountsAsMissing) {
+  Master();
+  fs::remove(Cd("registry.sig"));
+  fs::create_directory(Cd("registry.sig"));
+  Run();
+  EXPECT_THAT(Messages(), ElementsAre("Critical Error! registry.sig not found!"));
+}
+
+TEST_F(PipelineTest, DeletableLeftoversAreRemovedSilently) {
+  Master();
+  fs::create_directories(TempFile("x").parent_path());
+  WriteWholeFile(TempFile("registry.zip").string(), "old archive");
+  WriteWholeFile(TempFile("registry.raw").string(), "old manifest");
+  Run();
+  EXPECT_FALSE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), IsEmpty());
+  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
+  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+}
+
+TEST_F(PipelineTest, UndeletableLeftoverEndsTheRunWithTheProgressWindowShown) {
+  Master();
+  // Tests run as root, who may delete any file: a non-empty folder stands in.
+  for (const char* name : {"registry.zip", "registry.raw"}) {
+    fs::create_directories(TempFile(name));
+    WriteWholeFile((TempFile(name) / "inside").string(), "x");
+  }
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  const std::string archive = AddBackslash(GetTempDir()) + "registry.zip";
+  // The manifest path is not examined once the archive path failed.
+  EXPECT_THAT(Messages(), ElementsAre("Critical Error! Unerasable file exists in temp directory!|" + archive));
+  EXPECT_THAT(sink_.Percents(), ElementsAre(0, 5));
+  EXPECT_EQ(sink_.shown.back().text, u"Decrypting control file....");
+  EXPECT_EQ(sink_.hidden, 0);
+}
+
+TEST_F(PipelineTest, ControlFileThatDoesNotDecodeFailsButTheRunGoesOn) {
+  Master();
+  std::string sig = ReadWholeFile(Cd("registry.sig").string());
+  sig.resize(sig.size() - 10);  // no longer whole blocks
+  WriteWholeFile(Cd("registry.sig").string(), sig);
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  const auto messages = Messages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_TRUE(StartsWith(messages[0], "Error while decrypting|")) << messages[0];
+  EXPECT_TRUE(StartsWith(messages[1], kAborted + "|")) << messages[1];
+  // Step 7 still ran and reported.
+  ASSERT_GE(sink_.Percents().size(), 3u);
+  EXPECT_EQ(sink_.Percents()[2], 35);
+  EXPECT_EQ(sink_.hidden, 1);
+  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
+  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+}
+
+TEST_F(PipelineTest, KeyFileWithAnotherPassphraseFailsTheDecoding) {
+  Master();
+  TLbRSA rsa;
+  LoadPemKeyPair(TestKeyPem(), rsa);
+  rsa.DecryptionKey().Passphrase = "another-pass";
+  rsa.DecryptionKey().SaveToFile(Cd("keyspace.pub").string());
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_TRUE(StartsWith(Messages()[0], "Error while decrypting|")) << Messages()[0];
+  EXPECT_EQ(sink_.hidden, 1);
+}
+
+// Errors inside steps 7 to 9 fail the CD, end the run with the progress
+// window hidden and leave no temporary files.
+struct AbortCase {
+  const char* name;
+  std::function<void(CdRecipe&)> recipe;
+  std::int32_t lastPercent;
+};
+
+class AbortedRunTest : public PipelineTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(AbortedRunTest, FailsWithDiagnosticAndHidesTheProgressWindow) {
+  CdRecipe recipe;
+  GetParam().recipe(recipe);
+  Master(recipe);
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(messages[0], kAborted + "|")) << messages[0];
+  EXPECT_EQ(sink_.Percents().back(), GetParam().lastPercent);
+  EXPECT_EQ(sink_.hidden, 1);
+  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
+  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps7To9, AbortedRunTest,
+    ::testing::Values(
+        AbortCase{"WrongArchivePassword", [](CdRecipe& r) { r.zipPassword = "wrong-passwd"; }, 35},
+        AbortCase{"ManifestNotADMap",
+                  [](CdRecipe& r) {
+                    r.manifestObject = [] {
+                      auto set = std::make_unique<DSet>();
+                      set->Add("09_data\\kw.od");
+                      return std::unique_ptr<TObject>(std::move(set));
+                    };
+                  },
+                  50}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, ArchiveWithoutTheManifestAborts) {
+  CdRecipe recipe;
+  Master(recipe);
+  // Re-sign an archive that holds another entry only.
+  const fs::path zip = base_ / "other.zip";
+  {
+    TZipWriter writer(zip.string());
+    writer.Add("readme.txt", "no manifest here", config::ArchivePassword());
+    writer.Close();
+  }
+  TLbRSA rsa;
+  LoadPemKeyPair(TestKeyPem(), rsa);
+  rsa.EncryptFile(zip.string(), Cd("registry.sig").string());
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(StartsWith(Messages()[0], kAborted + "|"));
+  EXPECT_EQ(sink_.hidden, 1);
+}
+
+TEST_F(PipelineTest, HostileEntryNamesLandUnderTheirBareNamesInTheTemporaryDirectory) {
+  const std::string outside = "veridon-hostile-" + std::to_string(::getpid());
+  CdRecipe recipe;
+  recipe.extraEntries = {{"..\\" + outside, "up"}, {"/etc/" + outside, "abs"}, {"../../" + outside, "up2"}};
+  Master(recipe);
+  Run();
+  EXPECT_FALSE(IsInstallationFailed()) << ::testing::PrintToString(Messages());
+  const fs::path temp = TempFile("x").parent_path();
+  EXPECT_FALSE(fs::exists(temp.parent_path() / outside));
+  EXPECT_FALSE(fs::exists(temp.parent_path().parent_path() / outside));
+  EXPECT_FALSE(fs::exists(fs::path("/etc") / outside));
+  std::error_code ignored;
+  fs::remove(fs::path("/etc") / outside, ignored);
+  // Whatever is extracted stays inside the temporary directory.
+  for (const auto& entry : fs::directory_iterator(temp)) {
+    EXPECT_EQ(entry.path().parent_path(), temp);
+  }
+}
+
+TEST_F(PipelineTest, ListedFileDeletedFailsTheCompletenessCheck) {
+  Master();
+  fs::remove(Cd("07_HTML\\0\\0183.html"));
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Missing File|07_HTML\\0\\0183.html"));
+  // The scope is not left, and no later check runs.
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckCompleteFiles"));
+  EXPECT_EQ(sink_.Percents().back(), 55);
+  EXPECT_EQ(sink_.hidden, 1);
+}
+
+TEST_F(PipelineTest, ImportantFileReplacedByAFolderCountsAsDeleted) {
+  Master();
+  fs::remove(Cd("07_HTML\\default.css"));
+  fs::create_directory(Cd("07_HTML\\default.css"));
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei 07_HTML\\default.css" + kDeleted));
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckCompleteFiles", "-CheckCompleteFiles", "+CheckImportantFiles"));
+  EXPECT_EQ(sink_.hidden, 1);
+}
+
+TEST_F(PipelineTest, OneChangedByteInTheWordIndexFailsTheImportantFiles) {
+  Master();
+  std::string index = ReadWholeFile(Cd("09_data\\kw.od").string());
+  index[2000] ^= 0x01;
+  WriteWholeFile(Cd("09_data\\kw.od").string(), index);
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei 09_data\\kw.od" + kAltered));
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckCompleteFiles", "-CheckCompleteFiles", "+CheckImportantFiles"));
+}
+
+TEST_F(PipelineTest, ImportantFileMissingFromTheManifestFails) {
+  CdRecipe recipe;
+  recipe.editManifest = [](DMap& m) {
+    DMap copy;
+    for (const auto& e : m) {
+      if (e.key.AsString() != "09_data\\kws.od") copy.Insert(e.key, e.value);
+    }
+    m = copy;
+  };
+  Master(recipe);
+  Run();
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei 09_data\\kws.od" + kAltered));
+}
+
+TEST_F(PipelineTest, FileUnreadableAfterItsFirstBlockFailsLikeAnAlteredFile) {
+  Master();
+  CheckOptions options;
+  options.openFile = [](std::string_view path) -> std::unique_ptr<TStream> {
+    std::string bytes = ReadWholeFile(path);
+    const std::size_t limit = path == "09_data\\kw.od" ? 1024 : bytes.size();
+    return std::make_unique<FailingStream>(std::move(bytes), limit);
+  };
+  Run(std::move(options));
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei 09_data\\kw.od" + kAltered));
+}
+
+TEST_F(PipelineTest, FileOnTheCdThatTheManifestDoesNotListFailsNothing) {
+  Master();
+  WriteWholeFile(Cd("07_HTML\\0\\extra.html").string(), "added later");
+  Run();
+  EXPECT_FALSE(IsInstallationFailed());
+}
+
+TEST_F(PipelineTest, HashAllChecksEveryListedFile) {
+  Master();
+  // A file that 50 random samples out of a large manifest could miss.
+  WriteWholeFile(Cd("07_HTML\\0\\0182.html").string(), "<html>altered</html>");
+  CheckOptions options;
+  options.hashAll = true;
+  Run(std::move(options));
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei 07_HTML\\0\\0182.html" + kAltered));
+}
+
+TEST_F(PipelineTest, HashAllPassesGoodCdAndEndsAt105) {
+  Master();
+  CheckOptions options;
+  options.hashAll = true;
+  Run(std::move(options));
+  EXPECT_FALSE(IsInstallationFailed());
+  EXPECT_EQ(sink_.Percents().back(), 105);
+  EXPECT_EQ(sink_.hidden, 1);
+}
+
+// The checks on a manifest set by hand.
+class ChecksTest : public CdTest {
+ protected:
+  void SetUp() override {
+    CdTest::SetUp();
+    fs::create_directories(cd_);
+    fs::current_path(cd_);
+  }
+  void Manifest(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    check_.Manifest = std::make_unique<DMap>();
+    for (const auto& [k, v] : entries) check_.Manifest->Insert(StreamValue::FromString(k), StreamValue::FromString(v));
+  }
+  RecordingSink sink_;
+  int opens_ = 0;
+  TCheckInstallation check_{sink_, CheckOptions{false, [this](std::string_view path) -> std::unique_ptr<TStream> {
+                                                  ++opens_;
+                                                  return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+                                                }}};
+};
+
+TEST_F(ChecksTest, ManifestWithOneFileIsSampledFiftyTimes) {
+  WriteTree(cd_, {{"a\\one.txt", "content"}});
+  Manifest({{">a", ""}, {"a\\one.txt", DigestOf("content")}});
+  check_.Percent = 55;
+  EXPECT_TRUE(check_.CheckRandomFiles(50));
+  EXPECT_EQ(opens_, 50);
+  EXPECT_EQ(check_.Percent, 105);
+  EXPECT_EQ(sink_.shown.size(), 50u);
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckRandomFiles", "-CheckRandomFiles"));
+  EXPECT_FALSE(IsInstallationFailed());
+}
+
+TEST_F(ChecksTest, KeyNamingAFolderIsPresentButNeverSampled) {
+  WriteTree(cd_, {{"dir\\f.txt", "f"}});
+  Manifest({{"dir", "whatever"}, {"dir\\f.txt", DigestOf("f")}});
+  EXPECT_TRUE(check_.CheckCompleteFiles());
+  EXPECT_TRUE(check_.CheckRandomFiles(20));
+  EXPECT_EQ(opens_, 20);
+}
+
+TEST_F(ChecksTest, RandomSampleThatDiffersLeavesItsScopeAndFails) {
+  WriteTree(cd_, {{"f.txt", "f"}});
+  Manifest({{"f.txt", DigestOf("g")}});
+  EXPECT_FALSE(check_.CheckRandomFiles(50));
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_THAT(Messages(), ElementsAre("Datei f.txt" + kAltered));
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckRandomFiles", "-CheckRandomFiles"));
+  EXPECT_THAT(sink_.shown, IsEmpty());
+}
+
+// Nothing to sample must fail instead of drawing for ever.
+struct NothingToSampleCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+
+class NothingToSampleTest : public ChecksTest, public ::testing::WithParamInterface<NothingToSampleCase> {};
+
+TEST_P(NothingToSampleTest, FailsWithADiagnostic) {
+  fs::create_directories(cd_ / "dir");
+  check_.Manifest = std::make_unique<DMap>();
+  for (const auto& [k, v] : GetParam().entries) check_.Manifest->Insert(StreamValue::FromString(k), StreamValue::FromString(v));
+  EXPECT_FALSE(check_.CheckRandomFiles(50));
+  EXPECT_TRUE(IsInstallationFailed());
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_THAT(Scopes(), ElementsAre("+CheckRandomFiles", "-CheckRandomFiles"));
+  EXPECT_EQ(opens_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifests, NothingToSampleTest,
+                         ::testing::Values(NothingToSampleCase{"Empty", {}},
+                                           NothingToSampleCase{"OnlyFolders", {{">dir", ""}, {">x", ""}}},
+                                           NothingToSampleCase{"FolderWithoutMarker", {{"dir", "x"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChecksTest, NoSamplesPassAtOnceEvenWithAnEmptyManifest) {
+  Manifest({});
+  EXPECT_TRUE(check_.CheckRandomFiles(0));
+  EXPECT_TRUE(check_.CheckRandomFiles(-3));
+  EXPECT_FALSE(IsInstallationFailed());
+}
+
+TEST_F(ChecksTest, CompletenessSkipsFolderKeysAndKeepsTheWalk) {
+  WriteTree(cd_, {{"a\\b.txt", "b"}, {"registry.sig", "s"}});
+  Manifest({{">gone", ""}, {"a\\b.txt", "x"}});
+  EXPECT_TRUE(check_.CheckCompleteFiles());
+  EXPECT_EQ(opens_, 0);  // presence only
+  EXPECT_THAT(check_.CdEntries, ElementsAre(">a", "a\\b.txt"));
+}
+
+TEST_F(ChecksTest, DigestOfAFileThatCannotBeOpenedRaises) {
+  EXPECT_THROW(check_.GetFileDigest("no such file"), std::exception);
+}
+
+// GetFileDigest over streams.
+class ChunkedStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  std::size_t Read(void* buffer, std::size_t count) override { return TMemoryStream::Read(buffer, std::min<std::size_t>(count, 100)); }
+};
+
+class ThrowingStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (reads_++ == 1) throw EFileError("Read error");
+    return TMemoryStream::Read(buffer, count);
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(GetFileDigestTest, CoversTheWholeContentInAnyBlockSizes) {
+  std::string bytes(5000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  TMemoryStream whole(bytes);
+  ChunkedStream chunked(bytes);
+  EXPECT_EQ(GetFileDigest(whole), DigestOf(bytes));
+  EXPECT_EQ(GetFileDigest(chunked), DigestOf(bytes));
+  TMemoryStream empty;
+  EXPECT_EQ(GetFileDigest(empty), DigestOf(""));
+}
+
+TEST(GetFileDigestTest, FailedReadEndsTheDigest) {
+  const std::string bytes(3000, 'x');
+  FailingStream failing(bytes, 1024);
+  EXPECT_EQ(GetFileDigest(failing), DigestOf(bytes.substr(0, 1024)));
+  EXPECT_EQ(failing.ReadCalls(), 2u);  // the block, then the read that fails
+  ThrowingStream throwing(bytes);
+  EXPECT_EQ(GetFileDigest(throwing), DigestOf(bytes.substr(0, 1024)));
+}
+
+}  // namespace
+}  // namespace veridon::test

@@ -1,0 +1,225 @@
+// Small CD trees for the verification tests: the 17 important files and a few
+// more, a manifest of them, the control archive under the password, the
+// control file and key file made with a key generated once per program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "app/kwtools.h"
+#include "app/state.h"
+#include "formats/Containers.h"
+#include "formats/LbRSA.h"
+#include "formats/LbRSAPem.h"
+#include "formats/ObjStream.h"
+#include "platform/cdpath.h"
+#include "platform/debuglog.h"
+#include "platform/digest.h"
+#include "platform/stream.h"
+#include "platform/zip.h"
+#include "veridon_config.h"
+#include "verify/autorun_check.h"
+
+namespace veridon::test {
+
+namespace fs = std::filesystem;
+
+// "a\b" -> root/a/b
+inline fs::path CdFile(const fs::path& root, const std::string& cdPath) {
+  std::string native = cdPath;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return root / native;
+}
+
+inline const std::string& TestKeyPem() {
+  static const std::string pem = NewRsaKeyPairPem();
+  return pem;
+}
+
+inline std::string DigestOf(const std::string& bytes) {
+  return MaskedDigestText(Md5Of(bytes), config::kDigestMask);
+}
+
+// A CD's files before mastering: CD path -> content.
+inline std::map<std::string, std::string> SampleFiles() {
+  std::map<std::string, std::string> files;
+  int n = 0;
+  for (const std::string& path : ImportantFiles()) files[path] = "important file " + std::to_string(++n) + ": " + path;
+  // The word index spans several 1024-byte blocks.
+  std::string index;
+  for (int i = 0; index.size() < 3000; ++i) index += "word" + std::to_string(i * 7919 % 1000) + ";";
+  files["09_data\\kw.od"] = index;
+  files["setup.exe"] = "placeholder installer";
+  files["01_Readme\\AdbeRdr709_en_US.exe"] = "placeholder reader installer";
+  files["02_Contents\\OrderFormLetter.en.pdf"] = "%PDF order form";
+  files["05_Veridon\\data.zip"] = "PK archive placeholder";
+  files["07_HTML\\0\\0182.html"] = "<html><title>0182</title></html>";
+  files["07_HTML\\0\\0183.html"] = "<html><title>0183</title></html>";
+  return files;
+}
+
+struct CdRecipe {
+  std::map<std::string, std::string> files = SampleFiles();
+  std::string zipPassword = config::ArchivePassword();
+  // Changes the manifest before it is written (it starts as every file's
+  // digest and every folder as ">" + path with the empty value).
+  std::function<void(DMap&)> editManifest;
+  // Replaces the manifest object altogether.
+  std::function<std::unique_ptr<TObject>()> manifestObject;
+  // Further archive entries: name -> content.
+  std::vector<std::pair<std::string, std::string>> extraEntries;
+};
+
+inline void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files) {
+  for (const auto& [path, content] : files) {
+    const fs::path file = CdFile(root, path);
+    fs::create_directories(file.parent_path());
+    WriteWholeFile(file.string(), content);
+  }
+}
+
+inline DMap ManifestOf(const std::map<std::string, std::string>& files) {
+  DMap manifest;
+  for (const auto& [path, content] : files) {
+    manifest.Insert(StreamValue::FromString(path), StreamValue::FromString(DigestOf(content)));
+    for (auto cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1)) {
+      manifest.Insert(StreamValue::FromString(">" + path.substr(0, cut)), StreamValue::FromString(""));
+    }
+  }
+  return manifest;
+}
+
+// Builds the CD at root (which must not exist yet). scratch is a folder for
+// the intermediate files.
+inline void MakeCd(const fs::path& root, const fs::path& scratch, const CdRecipe& recipe) {
+  fs::create_directories(root);
+  fs::create_directories(scratch);
+  WriteTree(root, recipe.files);
+  const fs::path raw = scratch / "registry.raw";
+  if (recipe.manifestObject) {
+    auto object = recipe.manifestObject();
+    TObjStream::WriteObjectToFile(raw.string(), object.get(), {});
+  } else {
+    DMap manifest = ManifestOf(recipe.files);
+    if (recipe.editManifest) recipe.editManifest(manifest);
+    TObjStream::WriteObjectToFile(raw.string(), &manifest, {});
+  }
+  const fs::path zip = scratch / "registry.zip";
+  {
+    TZipWriter writer(zip.string());
+    writer.Add("registry.raw", ReadWholeFile(raw.string()), recipe.zipPassword);
+    for (const auto& [name, content] : recipe.extraEntries) writer.Add(name, content, recipe.zipPassword);
+    writer.Close();
+  }
+  TLbRSA rsa;
+  LoadPemKeyPair(TestKeyPem(), rsa);
+  rsa.DecryptionKey().Passphrase = config::ArchivePassword();
+  rsa.DecryptionKey().SaveToFile((root / "keyspace.pub").string());
+  rsa.EncryptFile(zip.string(), (root / "registry.sig").string());
+  fs::remove(raw);
+  fs::remove(zip);
+}
+
+// Records what the verification shows.
+class RecordingSink : public StatusSink {
+ public:
+  struct Status {
+    std::u16string text;
+    std::int32_t percent;
+  };
+  void UpdateStatus(const std::u16string& text, std::int32_t percent) override { shown.push_back({text, percent}); }
+  void HideStatusDialog() override { ++hidden; }
+  std::vector<std::int32_t> Percents() const {
+    std::vector<std::int32_t> values;
+    for (const auto& s : shown) values.push_back(s.percent);
+    return values;
+  }
+  std::vector<Status> shown;
+  int hidden = 0;
+};
+
+// Runs each test in a CD folder of its own as the current directory, with
+// its own temporary directory and a recorder on the diagnostic channel.
+class CdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd_ = fs::current_path();
+    char pattern[] = "/tmp/veridon-verify-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    cd_ = base_ / "cd";
+    tmp_ = base_ / "tmp";
+    fs::create_directories(tmp_);
+    const char* old = std::getenv("TMPDIR");
+    hadTmpdir_ = old != nullptr;
+    if (old) oldTmpdir_ = old;
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    InstallationFailed.store(false);
+    recorder_ = std::make_shared<DebugRecorder>();
+    previousTransport_ = DebugLog.SetTransport(recorder_);
+  }
+
+  void TearDown() override {
+    DebugLog.SetTransport(previousTransport_);
+    fs::current_path(oldCwd_);
+    if (hadTmpdir_) {
+      ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    InstallationFailed.store(false);
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+
+  // Builds the CD and makes it the current directory.
+  void Master(const CdRecipe& recipe = {}) {
+    MakeCd(cd_, base_ / "scratch", recipe);
+    fs::current_path(cd_);
+  }
+
+  fs::path Cd(const std::string& cdPath) const { return CdFile(cd_, cdPath); }
+  // A file in the temporary directory that the verification uses.
+  static fs::path TempFile(const std::string& name) { return ResolvePath(AddBackslash(GetTempDir()) + name); }
+
+  std::vector<DebugRecord> Records() const { return recorder_->Records(); }
+  // The records of kind Message, as "text" or "text|data".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& r : recorder_->Records()) {
+      if (r.kind == DebugKind::Message) out.push_back(r.hasData ? r.text + "|" + r.data : r.text);
+    }
+    return out;
+  }
+  // Scope records as "+Name" and "-Name".
+  std::vector<std::string> Scopes() const {
+    std::vector<std::string> out;
+    for (const auto& r : recorder_->Records()) {
+      if (r.kind == DebugKind::EnterScope) out.push_back("+" + r.text);
+      if (r.kind == DebugKind::LeaveScope) out.push_back("-" + r.text);
+    }
+    return out;
+  }
+
+  fs::path base_, cd_, tmp_;
+
+ private:
+  fs::path oldCwd_;
+  std::string oldTmpdir_;
+  bool hadTmpdir_ = false;
+  std::shared_ptr<DebugRecorder> recorder_;
+  std::shared_ptr<DebugTransport> previousTransport_;
+};
+
+}  // namespace veridon::test

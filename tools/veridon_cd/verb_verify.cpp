@@ -1,0 +1,119 @@
+// veridon-cd verify CDROOT [--all]: the menu's CD verification without
+// windows. Status and progress go to stdout, the diagnostics to stderr; the
+// exit status is 0 when the CD verifies and 1 when it does not.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/state.h"
+#include "formats/Containers.h"
+#include "platform/ansi.h"
+#include "platform/debuglog.h"
+#include "tools/veridon_cd/verbs.h"
+#include "verify/autorun_check.h"
+
+namespace veridon::cd {
+namespace {
+
+// The diagnostic channel printed on stderr, one line a message. Scopes are
+// shown as their entering and leaving, so that a failed check is visible by
+// the scope it did not leave.
+class StderrTransport : public DebugTransport {
+ public:
+  void Send(const DebugRecord& record) override {
+    std::string line;
+    switch (record.kind) {
+      case DebugKind::EnterScope: line = "enter " + record.text; break;
+      case DebugKind::LeaveScope: line = "leave " + record.text; break;
+      case DebugKind::Error: line = "error: " + record.text; break;
+      case DebugKind::Message: line = record.text; break;
+    }
+    if (record.hasData) line += ": " + record.data;
+    std::cerr << AnsiToUtf8(line) << std::endl;
+  }
+};
+
+// The progress window on a terminal: one line that is rewritten while stdout
+// is a terminal, otherwise a line per new status text.
+class TerminalStatus : public StatusSink {
+ public:
+  TerminalStatus() : tty_(::isatty(STDOUT_FILENO) == 1) {}
+
+  void UpdateStatus(const std::u16string& text, std::int32_t percent) override {
+    const std::string status = AnsiToUtf8(Utf16ToAnsi(text));
+    const int shown = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    if (tty_) {
+      std::cout << "\r[" << (shown < 10 ? "  " : shown < 100 ? " " : "") << shown << "%] " << status << "\x1b[K"
+                << std::flush;
+      open_ = true;
+    } else if (status != last_) {
+      std::cout << "[" << shown << "%] " << status << "\n" << std::flush;
+    }
+    last_ = status;
+  }
+
+  void HideStatusDialog() override { EndLine(); }
+
+  void EndLine() {
+    if (open_) std::cout << "\n" << std::flush;
+    open_ = false;
+  }
+
+ private:
+  bool tty_;
+  bool open_ = false;
+  std::string last_;
+};
+
+int RunVerify(const std::vector<std::string>& args) {
+  std::string root;
+  CheckOptions options;
+  for (const std::string& arg : args) {
+    if (arg == "--all") {
+      options.hashAll = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError{"unknown option '" + arg + "'"};
+    } else if (root.empty()) {
+      root = arg;
+    } else {
+      throw UsageError{"one CD root only"};
+    }
+  }
+  if (root.empty()) throw UsageError{"the CD root is missing"};
+
+  std::error_code error;
+  std::filesystem::current_path(std::filesystem::path(root), error);
+  if (error) {
+    std::cerr << "veridon-cd verify: cannot enter " << root << ": " << error.message() << "\n";
+    return 1;
+  }
+
+  RegisterContainerClasses();
+  DebugLog.SetTransport(std::make_shared<StderrTransport>());
+  TerminalStatus status;
+  // Headless: the operations for the main thread run on this one.
+  TCheckInstallation check(status, std::move(options));
+  check.Execute();
+  status.EndLine();
+
+  if (IsInstallationFailed()) {
+    std::cerr << "veridon-cd verify: the CD did not verify\n";
+    return 1;
+  }
+  std::cout << "veridon-cd verify: the CD verified\n";
+  return 0;
+}
+
+const VerbRegistration kVerify({"verify", "verify CDROOT [--all]",
+                                "checks a CD against its signed manifest as the menu does (--all: every listed "
+                                "file instead of 50 samples); exit 0 when it verifies",
+                                &RunVerify});
+
+}  // namespace
+}  // namespace veridon::cd
