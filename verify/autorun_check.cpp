@@ -35,6 +35,8 @@ namespace {
 constexpr std::size_t kDigestBlock = 1024;
 constexpr std::int32_t kRandomSamples = 50;
 
+StatusSink* statusDialog = nullptr;  // main thread only
+
 // Runs started by TCheckInstallation::Start that have not finished.
 std::atomic<int> runningChecks{0};
 
@@ -64,6 +66,9 @@ std::string ValueText(const StreamValue& value) {
 }
 
 }  // namespace
+
+void SetStatusDialog(StatusSink* sink) { statusDialog = sink; }
+StatusSink* StatusDialog() { return statusDialog; }
 
 const std::array<std::string, 17>& ImportantFiles() {
   static const std::array<std::string, 17> files = {
@@ -104,17 +109,24 @@ std::string GetFileDigest(TStream& stream) {
   return MaskedDigestText(md5.Final(), config::kDigestMask);
 }
 
-TCheckInstallation::TCheckInstallation(StatusSink& sink) : TCheckInstallation(sink, Options{}) {}
+TCheckInstallation::TCheckInstallation(StatusSink* sink) : TCheckInstallation(sink, Options{}) {}
 
-TCheckInstallation::TCheckInstallation(StatusSink& sink, Options options)
+TCheckInstallation::TCheckInstallation(StatusSink* sink, Options options)
     : sink_(sink), options_(std::move(options)) {
   if (!options_.openFile) options_.openFile = OpenCdFile;
 }
 
 TCheckInstallation::~TCheckInstallation() = default;
 
+void TCheckInstallation::Start(Options options) {
+  Launch(std::make_unique<TCheckInstallation>(nullptr, std::move(options)));
+}
+
 void TCheckInstallation::Start(StatusSink& sink, Options options) {
-  auto run = std::make_unique<TCheckInstallation>(sink, std::move(options));
+  Launch(std::make_unique<TCheckInstallation>(&sink, std::move(options)));
+}
+
+void TCheckInstallation::Launch(std::unique_ptr<TCheckInstallation> run) {
   runningChecks.fetch_add(1, std::memory_order_acq_rel);
   try {
     std::thread([run = std::move(run)]() mutable {
@@ -135,12 +147,18 @@ void TCheckInstallation::Start(StatusSink& sink, Options options) {
 
 bool TCheckInstallation::Running() { return runningChecks.load(std::memory_order_acquire) > 0; }
 
+StatusSink* TCheckInstallation::Sink() const { return sink_ != nullptr ? sink_ : StatusDialog(); }
+
 void TCheckInstallation::UpdateStatus() {
-  GetApplication().RunOnMainThread([this] { sink_.UpdateStatus(StatusText, Percent); });
+  GetApplication().RunOnMainThread([this] {
+    if (StatusSink* sink = Sink()) sink->UpdateStatus(StatusText, Percent);
+  });
 }
 
 void TCheckInstallation::HideStatusDialog() {
-  GetApplication().RunOnMainThread([this] { sink_.HideStatusDialog(); });
+  GetApplication().RunOnMainThread([this] {
+    if (StatusSink* sink = Sink()) sink->HideStatusDialog();
+  });
 }
 
 void TCheckInstallation::Report(int resourceId, std::int32_t percent) {

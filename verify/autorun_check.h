@@ -26,6 +26,13 @@ class StatusSink {
   virtual void HideStatusDialog() = 0;
 };
 
+// The progress window of the program, once it exists (the verification
+// thread starts before it is created). Set and read on the main thread only;
+// a run started without a sink of its own reports to it, and reports nothing
+// while it is not set.
+void SetStatusDialog(StatusSink* sink);
+StatusSink* StatusDialog();
+
 // The 17 files that the program itself needs, in the order they are checked.
 const std::array<std::string, 17>& ImportantFiles();
 
@@ -49,15 +56,21 @@ class TCheckInstallation {
  public:
   using Options = CheckOptions;
 
-  explicit TCheckInstallation(StatusSink& sink);
-  TCheckInstallation(StatusSink& sink, Options options);
+  // Reports to sink, or to StatusDialog() at the time of each report when
+  // sink is null.
+  explicit TCheckInstallation(StatusSink* sink);
+  TCheckInstallation(StatusSink* sink, Options options);
+  explicit TCheckInstallation(StatusSink& sink) : TCheckInstallation(&sink) {}
+  TCheckInstallation(StatusSink& sink, Options options) : TCheckInstallation(&sink, std::move(options)) {}
   TCheckInstallation(const TCheckInstallation&) = delete;
   TCheckInstallation& operator=(const TCheckInstallation&) = delete;
   virtual ~TCheckInstallation();
 
   // Creates a run that starts at once on a detached thread of its own. Nobody
-  // waits for it; the run releases itself when Execute returns. sink must
-  // stay usable for the process's life or until Running() is false.
+  // waits for it; the run releases itself when Execute returns. A sink must
+  // stay usable for the process's life or until Running() is false; without
+  // one the run reports to StatusDialog().
+  static void Start(Options options = {});
   static void Start(StatusSink& sink, Options options = {});
   // True while a run started by Start has not finished.
   static bool Running();
@@ -99,7 +112,10 @@ class TCheckInstallation {
   void ReadManifest(const std::string& manifestPath);
   void RunChecks();
 
-  StatusSink& sink_;
+  static void Launch(std::unique_ptr<TCheckInstallation> run);
+  StatusSink* Sink() const;
+
+  StatusSink* sink_;
   Options options_;
 };
 

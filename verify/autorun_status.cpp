@@ -69,6 +69,10 @@ TfrmStatusDialog::TfrmStatusDialog(QWidget* parent)
   show();
 }
 
+TfrmStatusDialog::~TfrmStatusDialog() {
+  if (StatusDialog() == this) SetStatusDialog(nullptr);
+}
+
 void TfrmStatusDialog::FormCreate() {
   Fortschritt->SetValue(0);
   // Bottom-left corner of the work area: left 16 whatever the work area's

@@ -41,6 +41,8 @@ class TfrmStatusDialog : public QWidget, public StatusSink {
  public:
   // Creates the window and shows it (FormCreate).
   explicit TfrmStatusDialog(QWidget* parent = nullptr);
+  // Stops being the program's StatusDialog() if it was.
+  ~TfrmStatusDialog() override;
 
   // StatusSink: both run on the main thread.
   void UpdateStatus(const std::u16string& text, std::int32_t percent) override;
