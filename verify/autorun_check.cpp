@@ -37,6 +37,9 @@ constexpr std::int32_t kRandomSamples = 50;
 
 StatusSink* statusDialog = nullptr;  // main thread only
 
+void StartDefault() { TCheckInstallation::Start(); }
+VerificationStarter verificationStarter = StartDefault;  // main thread only
+
 // Runs started by TCheckInstallation::Start that have not finished.
 std::atomic<int> runningChecks{0};
 
@@ -69,6 +72,12 @@ std::string ValueText(const StreamValue& value) {
 
 void SetStatusDialog(StatusSink* sink) { statusDialog = sink; }
 StatusSink* StatusDialog() { return statusDialog; }
+
+void SetVerificationStarter(VerificationStarter starter) {
+  verificationStarter = starter != nullptr ? starter : StartDefault;
+}
+
+void StartVerification() { verificationStarter(); }
 
 const std::array<std::string, 17>& ImportantFiles() {
   static const std::array<std::string, 17> files = {
@@ -186,7 +195,16 @@ void TCheckInstallation::Execute() {
   Report(resDecryptingControlFile, 5);
   // 5: leftovers of an earlier run. A folder of that name blocks the run just
   // as an undeletable file does.
-  const std::string tempDir = AddBackslash(GetTempDir());
+  std::string tempDir;
+  try {
+    tempDir = AddBackslash(GetTempDir());
+  } catch (const std::exception& e) {
+    // No temporary directory of our own (refused as unsafe): nothing can be
+    // decoded, and the run ends here like one with an undeletable leftover.
+    DebugLog.MessageWithData("Critical Error! No temp directory!", e.what());
+    SetInstallationFailed();
+    return;
+  }
   const std::string archivePath = tempDir + "registry.zip";
   const std::string manifestPath = tempDir + "registry.raw";
   for (const std::string* path : {&archivePath, &manifestPath}) {

@@ -119,4 +119,12 @@ class TCheckInstallation {
   Options options_;
 };
 
+// Step 9 of the main window's creation: starts the verification thread,
+// reporting to StatusDialog(). The window tests replace the starter so that
+// creating a main window starts no verification of whatever folder they run
+// in. Set on the main thread before any window exists.
+using VerificationStarter = void (*)();
+void SetVerificationStarter(VerificationStarter starter);  // nullptr: the default
+void StartVerification();
+
 }  // namespace veridon
