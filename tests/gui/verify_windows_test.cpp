@@ -15,11 +15,24 @@
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/shell.h"
+#include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 
 namespace veridon {
 namespace {
+
+// Creating a main window in these tests must not start a verification of
+// whatever folder the test runs in: it would set InstallationFailed under the
+// other tests. The tests of the thread start their runs themselves.
+void NoVerification() {}
+
+class NoVerificationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { SetVerificationStarter(NoVerification); }
+};
+
+const auto* const kNoVerification = ::testing::AddGlobalTestEnvironment(new NoVerificationEnvironment);
 
 QString Res(int id) { return QString::fromStdU16String(AnsiToUtf16(LoadResString(id))); }
 
