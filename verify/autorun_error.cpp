@@ -147,11 +147,13 @@ TfrmError::TfrmError(QWidget* parent) : QWidget(parent, Qt::Tool) {
   txtProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   txtProblems->setTextFormat(Qt::PlainText);
 
-  btnAcrobat = new QPushButton(this);
-  btnAcrobat->setObjectName("btnAcrobat");
-  btnAcrobat->setGeometry(64, 400, 153, 28);
-  btnAcrobat->setIcon(ButtonGlyph(Glyph::Acrobat));
-  btnAcrobat->setIconSize(QSize(16, 16));
+  // Created in their tab order (close, print, Adobe Reader): the focus chain
+  // follows creation.
+  btnClose = new QPushButton(this);
+  btnClose->setObjectName("btnClose");
+  btnClose->setGeometry(608, 400, 153, 28);
+  btnClose->setIcon(ButtonGlyph(Glyph::Close));
+  btnClose->setIconSize(QSize(16, 16));
 
   btnPrint = new QPushButton(this);
   btnPrint->setObjectName("btnPrint");
@@ -159,11 +161,11 @@ TfrmError::TfrmError(QWidget* parent) : QWidget(parent, Qt::Tool) {
   btnPrint->setIcon(ButtonGlyph(Glyph::Print));
   btnPrint->setIconSize(QSize(16, 16));
 
-  btnClose = new QPushButton(this);
-  btnClose->setObjectName("btnClose");
-  btnClose->setGeometry(608, 400, 153, 28);
-  btnClose->setIcon(ButtonGlyph(Glyph::Close));
-  btnClose->setIconSize(QSize(16, 16));
+  btnAcrobat = new QPushButton(this);
+  btnAcrobat->setObjectName("btnAcrobat");
+  btnAcrobat->setGeometry(64, 400, 153, 28);
+  btnAcrobat->setIcon(ButtonGlyph(Glyph::Acrobat));
+  btnAcrobat->setIconSize(QSize(16, 16));
 
   for (QPushButton* button : {btnClose, btnPrint, btnAcrobat}) {
     button->setAutoDefault(false);

@@ -33,7 +33,7 @@ void TOvcMeter::paintEvent(QPaintEvent*) {
   const int filled = FilledWidth();
   if (filled > 0) painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), QColor(0, 255, 0));
   // Single border with a 3-D look: darker at the top left, lighter at the bottom right.
-  qDrawShadeRect(&painter, rect(), palette(), /*sunken=*/true, kBorder);
+  qDrawShadePanel(&painter, rect(), palette(), /*sunken=*/true, kBorder);
 }
 
 TfrmStatusDialog::TfrmStatusDialog(QWidget* parent)

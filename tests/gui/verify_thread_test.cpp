@@ -2,6 +2,7 @@
 // calls: progress reaches the progress window, which is hidden at the end.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -71,6 +71,7 @@ TEST_F(PipelineTest, ThreadRunOfGoodCdEndsOnItsOwn) {
 // A missing half of the control pair ends the run before any report.
 struct MissingFileCase {
   const char* name;
+  friend void PrintTo(const MissingFileCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::string> remove;
   std::string message;
 };
@@ -169,6 +170,7 @@ TEST_F(PipelineTest, KeyFileWithAnotherPassphraseFailsTheDecoding) {
 // window hidden and leave no temporary files.
 struct AbortCase {
   const char* name;
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(CdRecipe&)> recipe;
   std::int32_t lastPercent;
 };
@@ -387,6 +389,7 @@ TEST_F(ChecksTest, RandomSampleThatDiffersLeavesItsScopeAndFails) {
 // Nothing to sample must fail instead of drawing for ever.
 struct NothingToSampleCase {
   const char* name;
+  friend void PrintTo(const NothingToSampleCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<std::string, std::string>> entries;
 };
 

@@ -165,6 +165,7 @@ class CdTest : public ::testing::Test {
     hadTmpdir_ = old != nullptr;
     if (old) oldTmpdir_ = old;
     ::setenv("TMPDIR", tmp_.c_str(), 1);
+    RegisterContainerClasses();
     InstallationFailed.store(false);
     recorder_ = std::make_shared<DebugRecorder>();
     previousTransport_ = DebugLog.SetTransport(recorder_);
