@@ -120,7 +120,7 @@ class ErrorWindowTest : public ::testing::Test {
     SetApplication(std::move(app));
   }
   void TearDown() override {
-    SetApplication(std::make_unique<RecordingApplication>());
+    SetApplication(MakeHeadlessApplication());
     InstallationFailed.store(false);
   }
   RecordingShell* shell_ = nullptr;

@@ -21,6 +21,7 @@
 #include "formats/LbRSA.h"
 #include "formats/LbRSAPem.h"
 #include "formats/ObjStream.h"
+#include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/debuglog.h"
 #include "platform/digest.h"
@@ -166,6 +167,7 @@ class CdTest : public ::testing::Test {
     if (old) oldTmpdir_ = old;
     ::setenv("TMPDIR", tmp_.c_str(), 1);
     RegisterContainerClasses();
+    SetApplication(MakeHeadlessApplication());
     InstallationFailed.store(false);
     recorder_ = std::make_shared<DebugRecorder>();
     previousTransport_ = DebugLog.SetTransport(recorder_);
