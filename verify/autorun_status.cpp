@@ -58,7 +58,6 @@ TfrmStatusDialog::TfrmStatusDialog(QWidget* parent)
   Hinweis->setGeometry(8, 8, 300, 33);
   Hinweis->setWordWrap(true);
   Hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Hinweis->setAttribute(Qt::WA_TranslucentBackground);
   Hinweis->setTextFormat(Qt::PlainText);
 
   Fortschritt = new TOvcMeter(client_);
