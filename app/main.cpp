@@ -1,0 +1,59 @@
+// The program veridon: the start menu of the CD. Started with the CD root as
+// its current directory; no command line, no configuration.
+#include <QApplication>
+
+#include "app/autorun_main.h"
+#include "app/booklets.h"
+#include "formats/Containers.h"
+#include "platform/ansi.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+namespace {
+
+// What the units set up before the program body and before any window exists,
+// in the order their initialisations run.
+void InitialiseUnits() {
+  // 1. The diagnostic channel "General": platform/debuglog's unit comes
+  //    first, so the channel exists before anything below reports to it.
+  // 2. The eight streamable container classes, before any stream is read.
+  veridon::RegisterContainerClasses();
+  // 3. Unit autorun_main: the theme booklet catalogue (each missing booklet
+  //    file is reported to the channel) ...
+  veridon::BuildBookletCatalogue();
+  // 4. ... and the three search indexes WordIndex, TitleIndex and StopWords,
+  //    which start as none; the search unit loads them on first use.
+}
+
+// Unit finalisation: the search unit releases the indexes it loaded.
+void FinaliseUnits() {}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  InitialiseUnits();
+
+  QApplication application(argc, argv);
+  const QString title = QString::fromStdU16String(veridon::AnsiToUtf16(veridon::kApplicationTitle));
+  QApplication::setApplicationName(title);
+  QApplication::setApplicationDisplayName(title);
+  QApplication::setQuitOnLastWindowClosed(false);  // closing TfrmMain ends the program
+  // QT_PLATFORM_SEAM
+
+  // The windows, in this order: the main window (its FormCreate opens the data
+  // archive, arranges the install buttons and starts the verification) ...
+  veridon::TfrmMain frmMain;
+  // ... the progress window TfrmStatusDialog (it shows itself at once) ...
+  // ... and the defective-CD window TfrmError, hidden, which the main window's
+  // timer shows once the verification has failed: frmMain.SetErrorWindow(...).
+
+  // The message loop shows the main window; its first activation fills the
+  // booklet menu. An immediate termination request ends the loop without
+  // closing the main window, so FormClose does not run then.
+  frmMain.show();
+  const int exitCode = QApplication::exec();
+
+  FinaliseUnits();
+  return exitCode;
+}
