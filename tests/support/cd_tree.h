@@ -1,0 +1,107 @@
+// A small CD for one test: a scratch folder with the CD root (made the current
+// directory) and a temporary folder ($TMPDIR points at it), both removed with
+// everything in them afterwards. Also installs the recording shell and dialogs
+// and a diagnostic recorder, and clears the verification failure.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+#include "platform/debuglog.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+namespace veridon::test {
+
+class CdTree {
+ public:
+  CdTree() : previousDir_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veridon-cd-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    scratch_ = pattern;
+    std::filesystem::create_directories(scratch_ / "cd");
+    std::filesystem::create_directories(scratch_ / "tmp");
+    if (const char* old = getenv("TMPDIR")) previousTmp_ = old;
+    setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
+    std::filesystem::current_path(scratch_ / "cd");
+
+    auto shell = std::make_unique<RecordingShell>();
+    shell_ = shell.get();
+    SetShell(std::move(shell));
+    auto dialogs = std::make_unique<RecordingDialogs>();
+    dialogs_ = dialogs.get();
+    SetDialogs(std::move(dialogs));
+    recorder_ = std::make_shared<DebugRecorder>();
+    previousTransport_ = DebugLog.SetTransport(recorder_);
+    InstallationFailed.store(false);
+  }
+
+  ~CdTree() {
+    InstallationFailed.store(false);
+    DebugLog.SetTransport(previousTransport_);
+    std::error_code ignored;
+    std::filesystem::current_path(previousDir_, ignored);
+    if (previousTmp_) {
+      setenv("TMPDIR", previousTmp_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  CdTree(const CdTree&) = delete;
+  CdTree& operator=(const CdTree&) = delete;
+
+  // The CD root's native path.
+  std::filesystem::path Root() const { return scratch_ / "cd"; }
+  // The program's temporary folder (what GetTempDir names), native.
+  std::filesystem::path TempDir() const {
+    return scratch_ / "tmp" / ("veridon-" + std::to_string(geteuid()));
+  }
+
+  // Writes a file at a CD path ("05_Veridon\data.zip"), creating its folders.
+  std::filesystem::path Write(std::string_view cdPath, std::string_view bytes = "x") const {
+    return WriteNative(Root() / Native(cdPath), bytes);
+  }
+  static std::filesystem::path WriteNative(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string Native(std::string_view cdPath) {
+    std::string native(cdPath);
+    for (char& c : native) {
+      if (c == '\\') c = '/';
+    }
+    return native;
+  }
+
+  RecordingShell& Shell() const { return *shell_; }
+  RecordingDialogs& Dialogs() const { return *dialogs_; }
+  DebugRecorder& Diagnostics() const { return *recorder_; }
+
+ private:
+  std::filesystem::path previousDir_;
+  std::filesystem::path scratch_;
+  std::optional<std::string> previousTmp_;
+  RecordingShell* shell_ = nullptr;
+  RecordingDialogs* dialogs_ = nullptr;
+  std::shared_ptr<DebugRecorder> recorder_;
+  std::shared_ptr<DebugTransport> previousTransport_;
+};
+
+}  // namespace veridon::test
