@@ -2,12 +2,16 @@
 // its current directory; no command line, no configuration.
 #include <QApplication>
 
+#include <memory>
+
 #include "app/autorun_main.h"
 #include "app/booklets.h"
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_dialogs.h"
 #include "platform/shell.h"
 
 namespace {
@@ -39,7 +43,11 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(title);
   QApplication::setApplicationDisplayName(title);
   QApplication::setQuitOnLastWindowClosed(false);  // closing TfrmMain ends the program
-  // QT_PLATFORM_SEAM
+  // The platform seam: message boxes, main-thread calls and the termination
+  // request through Qt, documents through the desktop's shell.
+  veridon::SetDialogs(std::make_unique<veridon::QtDialogs>());
+  veridon::SetApplication(std::make_unique<veridon::QtApplication>());
+  veridon::SetShell(veridon::MakeSystemShell());
 
   // The windows, in this order: the main window (its FormCreate opens the data
   // archive, arranges the install buttons and starts the verification) ...
