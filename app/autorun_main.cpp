@@ -30,6 +30,10 @@
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
 
+// The window's pictures are compiled into the static library; a reference from
+// here keeps the linker from dropping them. Must stand outside any namespace.
+static void InitialiseAutorunMainResources() { Q_INIT_RESOURCE(autorun_main); }
+
 namespace veridon {
 
 namespace {
@@ -94,7 +98,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     move(screen->geometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
   }
 
+  InitialiseAutorunMainResources();
   imageList_ = MakeImageList();
+  setWindowIcon(imageList_.at(glyphProclamations));
   CreateControls();
   CreateActions();
   CreateMenu();
@@ -391,7 +397,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
   // Closing the main window ends the program, also while other windows
   // (the defective-CD window) are open.
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 
 }  // namespace veridon

@@ -22,6 +22,7 @@
 #include "app/widgets/ActionList.h"
 #include "app/widgets/JpegImage.h"
 #include "app/widgets/TOvcURL.h"
+#include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/zip.h"
@@ -425,6 +426,22 @@ TEST_F(MainWindowTest, CloseDeletesEveryPrintFileAndClosesTheArchive) {
   EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "registry.zip"));
 }
 
+TEST_F(MainWindowTest, CloseEndsTheMessageLoopAlsoWithAnotherWindowOpen) {
+  TfrmMain& w = ShowWindow();
+  QWidget errorWindow;
+  errorWindow.show();
+  bool loopEnded = false;
+  QTimer::singleShot(0, w.btnClose, [&w] { w.btnClose->click(); });
+  QTimer::singleShot(10000, [&loopEnded] {
+    if (!loopEnded) QCoreApplication::exit(1);  // the deadline: closing did not end the loop
+  });
+  const int exitCode = QApplication::exec();
+  loopEnded = true;
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(w.FormCloseRan());
+  EXPECT_FALSE(GetApplication().Terminated());
+}
+
 TEST_F(MainWindowTest, CloseWithoutPrintFilesDeletesNothing) {
   TfrmMain& w = MakeWindow();
   test::CdTree::WriteNative(cd_.TempDir() / "other.pdf", "x");
@@ -452,7 +469,7 @@ TEST_F(MainWindowTest, FirstActivationFillsTheMenuOnceWith30And37Booklets) {
     const edition::BookletRow& row = edition::Booklets()[static_cast<std::size_t>(position - 1)];
     QAction* item = position <= 30 ? part1[position - 1] : part2[position - 31];
     EXPECT_EQ(item->data().toInt(), position);
-    EXPECT_EQ(item->text().toStdString(), std::string(row.number) + " - " + std::string(row.title));
+    EXPECT_EQ(item->text().toStdString(), AnsiToUtf8(std::string(row.number) + " - " + std::string(row.title)));
   }
   EXPECT_TRUE(part2[52 - 31]->text().contains("/1 - "));
   EXPECT_EQ(part2.back()->text().left(3), "S4 ");

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/state.h"
+#include "platform/ansi.h"
 #include "platform/debuglog.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -82,8 +83,9 @@ class CdTree {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // The native relative path (UTF-8, "/") of a CD path (Windows-1252, "\").
   static std::string Native(std::string_view cdPath) {
-    std::string native(cdPath);
+    std::string native = AnsiToUtf8(cdPath);
     for (char& c : native) {
       if (c == '\\') c = '/';
     }
