@@ -25,6 +25,7 @@
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
+#include "platform/qt/qt_application.h"
 #include "platform/zip.h"
 #include "support/cd_tree.h"
 
@@ -33,23 +34,9 @@ namespace {
 
 constexpr const char* kInstaller = "01_Readme\\AdbeRdr709_en_US.exe";
 
-// Ends the running message loop, as the program's application object does.
-class LoopApplication : public Application {
- public:
-  void RunOnMainThread(const std::function<void()>& op) override { op(); }
-  void Terminate() override {
-    terminated_ = true;
-    QCoreApplication::exit(0);
-  }
-  bool Terminated() const override { return terminated_; }
-
- private:
-  bool terminated_ = false;
-};
-
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() { SetApplication(std::make_unique<LoopApplication>()); }
+  MainWindowTest() { SetApplication(std::make_unique<QtApplication>()); }
 
   // A complete CD: both installers, the documents and the booklets.
   void WriteFullCd() {
