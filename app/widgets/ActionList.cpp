@@ -32,12 +32,12 @@ QAction* TActionList::Add(const QString& name, const QString& caption, int image
   auto* action = new QAction(caption, this);
   action->setObjectName(name);
   if (imageIndex >= 0 && imageIndex < images_.size()) action->setIcon(images_.at(imageIndex));
-  if (execute) {
-    connect(action, &QAction::triggered, this, [execute = std::move(execute)] { RunHandler(execute); });
+  if (!execute) {
+    action->setEnabled(false);  // and no update handler can enable it
   } else {
-    action->setEnabled(false);
+    if (update) updates_.emplace_back(action, std::move(update));
+    connect(action, &QAction::triggered, this, [execute = std::move(execute)] { RunHandler(execute); });
   }
-  if (update && execute) updates_.emplace_back(action, std::move(update));
   actions_.push_back(action);
   return action;
 }

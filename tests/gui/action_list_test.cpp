@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "support/event_loop.h"
 
 namespace veridon {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(ActionListTest, ButtonFollowsItsActionAndRunsIt) {
 TEST_F(ActionListTest, UpdateHandlersRunWhenTheEventQueueRunsDry) {
   int updates = 0;
   list_.Add("cmdWatch", "Watch", -1, [] {}, [&updates](QAction&) { ++updates; });
-  QTRY_VERIFY_WITH_TIMEOUT(updates > 0, 5000);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return updates > 0; }));
 }
 
 TEST_F(ActionListTest, AnErrorLetThroughIsReportedAndTheProgramGoesOn) {

@@ -28,6 +28,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/zip.h"
 #include "support/cd_tree.h"
+#include "support/event_loop.h"
 
 namespace veridon {
 namespace {
@@ -232,10 +233,10 @@ TEST_F(MainWindowTest, InstallAdobeReaderFollowsTheInstallerWheneverTheQueueRuns
   QApplication::processEvents();
   EXPECT_TRUE(w.btnInstallAcrobat->isEnabled());
   std::filesystem::remove(cd_.Root() / "01_Readme" / "AdbeRdr709_en_US.exe");
-  QTRY_VERIFY_WITH_TIMEOUT(!w.btnInstallAcrobat->isEnabled(), 5000);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return !w.btnInstallAcrobat->isEnabled(); }));
   EXPECT_FALSE(w.cmdInstallAcrobat->isEnabled());
   cd_.Write(kInstaller);
-  QTRY_VERIFY_WITH_TIMEOUT(w.btnInstallAcrobat->isEnabled(), 5000);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return w.btnInstallAcrobat->isEnabled(); }));
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -366,7 +367,7 @@ TEST_F(MainWindowTest, TimerShowsTheDefectiveCdWindowOnceVerificationFailed) {
   w.Timer1Timer();
   EXPECT_FALSE(errorWindow.isVisible());
   SetInstallationFailed();
-  QTRY_VERIFY_WITH_TIMEOUT(errorWindow.isVisible(), 5000);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return errorWindow.isVisible(); }));
   EXPECT_FALSE(w.Timer1->isActive());
 }
 
@@ -488,7 +489,7 @@ TEST_F(MainWindowTest, MenuOpensJustBelowTheButtonsLowerLeftCorner) {
   w.move(100, 50);
   EXPECT_EQ(w.ThemenMenuPosition(), QPoint(100 + 384 + 8, 50 + 325 + 25 - 2));
   QTest::mouseClick(w.btnThemenSeite, Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(w.mnuThemenhefte->isVisible(), 5000);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return w.mnuThemenhefte->isVisible(); }));
   w.mnuThemenhefte->hide();
 }
 
