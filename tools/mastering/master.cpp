@@ -379,6 +379,7 @@ void MasterCd(const fs::path& src, const fs::path& out, const fs::path& keyPem, 
 
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
+  fs::create_directories(parent);
   ScratchFolder cd(parent / ("." + out.filename().string() + ".partial-XXXXXX"));
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);

@@ -94,10 +94,15 @@ void PdfWriter::Flow(std::string_view text, double size, bool bold, bool centred
     line.clear();
     lineWidth = 0;
   };
+  const std::string fontKey = std::to_string(size) + (bold ? "b" : "r") + '\x01';
   for (const auto& word : SplitWords(text)) {
     const std::string utf8 = AnsiToUtf8(word);
-    cairo_text_extents(cr_, utf8.c_str(), &ext);
-    const double width = ext.x_advance;
+    auto [it, fresh] = widths_.try_emplace(fontKey + utf8, 0.0);
+    if (fresh) {
+      cairo_text_extents(cr_, utf8.c_str(), &ext);
+      it->second = ext.x_advance;
+    }
+    const double width = it->second;
     if (!line.empty() && lineWidth + spaceWidth + width > kTextWidth) emit();
     if (!line.empty()) {
       line += ' ';

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -37,6 +39,9 @@ class PdfWriter {
   cairo_t* cr_ = nullptr;
   double y_ = 0;
   bool pageUsed_ = false;
+  // Advance widths of the words met so far, by font and size: a collection
+  // of thousands of proclamations measures each word once.
+  std::unordered_map<std::string, double> widths_;
 };
 
 }  // namespace veridon::edition
