@@ -1,0 +1,105 @@
+// The three search indexes of the CD: the word index, the title index and the
+// stop words. They are read on first use, each file at most once per process,
+// and stay in memory until shutdown.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Containers.h"
+
+namespace veridon {
+
+// "09_data\kw.od": index word -> number list.
+extern std::unique_ptr<DMap> WordIndex;
+// "09_data\kwt.od": proclamation number -> title.
+extern std::unique_ptr<DMap> TitleIndex;
+// "09_data\kws.od": the words refused as search words.
+extern std::unique_ptr<DSet> StopWords;
+
+inline constexpr std::string_view kWordIndexPath = "09_data\\kw.od";
+inline constexpr std::string_view kTitleIndexPath = "09_data\\kwt.od";
+inline constexpr std::string_view kStopWordsPath = "09_data\\kws.od";
+
+// The keys of WordIndex laid out for the substring scan: all keys one after
+// another in key order, each followed by kSeparator, in one buffer, with the
+// offset where each key starts (and one more offset behind the last key).
+// A normalised word never contains the separator, so a match never spans two
+// keys.
+class WordKeyScan {
+ public:
+  static constexpr char kSeparator = '\n';
+
+  WordKeyScan() = default;
+  explicit WordKeyScan(const DMap& index);
+
+  std::size_t KeyCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  const std::string& Buffer() const { return buffer_; }
+
+  // Calls onKey(position) once for every key, in ascending key order, that
+  // contains word as a contiguous substring; position is the key's place in
+  // the index. The empty word matches nothing.
+  template <class OnKey>
+  void ForEachMatchingKey(std::string_view word, OnKey&& onKey) const;
+
+ private:
+  // The place of the key whose text holds buffer offset `offset`.
+  std::size_t KeyAt(std::size_t offset, std::size_t from) const;
+  const char* Find(const char* from, std::string_view word) const;
+
+  std::string buffer_;
+  std::vector<std::size_t> starts_;
+};
+
+// The scan layout of WordIndex: built when WordIndex is loaded (or first
+// asked for after WordIndex was set otherwise); empty while WordIndex is none.
+const WordKeyScan& WordIndexScan();
+
+// Unit initialisation: all three indexes none.
+void InitSearchIndexes();
+// Shutdown: releases the indexes that are set (afterwards they are none again).
+void ReleaseSearchIndexes();
+
+// Reads the three index files unless one of them is already set. Returns an
+// empty text on success (also when nothing needed reading); otherwise the
+// text of the failure. Stops at the first failure: a missing or damaged file,
+// a file that holds a null object, or an object of the wrong class; what was
+// stored before the failure stays stored, and once any index is stored no
+// later call reads anything again (so after a failure part way some indexes
+// stay none: every user of them treats none as empty).
+std::string TryLoadSearchIndexes();
+
+// TryLoadSearchIndexes for the windows: on failure shows message 64759 in an
+// error box and asks the application to end; returns false then, and the
+// calling command does nothing further.
+bool LoadSearchIndexes();
+
+// ---- implementation of the template ----
+
+template <class OnKey>
+void WordKeyScan::ForEachMatchingKey(std::string_view word, OnKey&& onKey) const {
+  if (word.empty() || KeyCount() == 0) return;
+  if (word.find(kSeparator) != std::string_view::npos) {
+    // Not a normalised word; a match could span keys in the buffer, so test
+    // the keys one by one.
+    for (std::size_t k = 0; k < KeyCount(); ++k) {
+      const std::string_view key(buffer_.data() + starts_[k], starts_[k + 1] - starts_[k] - 1);
+      if (key.find(word) != std::string_view::npos) onKey(k);
+    }
+    return;
+  }
+  const char* const begin = buffer_.data();
+  const char* pos = begin;
+  std::size_t key = 0;
+  while (const char* hit = Find(pos, word)) {
+    key = KeyAt(static_cast<std::size_t>(hit - begin), key);
+    onKey(key);
+    // Go on behind this key: one key is reported once however often it holds the word.
+    pos = begin + starts_[key + 1];
+  }
+}
+
+}  // namespace veridon

@@ -1,0 +1,312 @@
+#include "search/query.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "app/state.h"
+#include "platform/ansi.h"
+#include "platform/debuglog.h"
+#include "search/indexes.h"
+#include "search/wordform.h"
+
+namespace veridon {
+
+namespace {
+
+bool IsSuffix(char c) { return c == 'a' || c == 'b'; }
+
+// The length of the number that starts at the front of list: four
+// characters, or five when the fifth is "a" or "b" (fewer at the end).
+std::size_t NumberLengthAt(std::string_view list) {
+  if (list.size() > 4 && IsSuffix(list[4])) return 5;
+  return std::min<std::size_t>(4, list.size());
+}
+
+// Calls take(number) for each number of list as AddNumberList reads it.
+template <class Take>
+void ForEachListedNumber(std::string_view list, Take&& take) {
+  std::size_t pos = 0;
+  while (pos + 1 < list.size()) {
+    const std::string_view number = list.substr(pos, NumberLengthAt(list.substr(pos)));
+    take(number);
+    pos += number.size();
+  }
+}
+
+const std::string* StringOf(const StreamValue& value) {
+  if (value.Kind() != ValueKind::String) return nullptr;
+  return &value.AsString();
+}
+
+// The hit set of one query word while it is being collected. A word can hit
+// most keys of the index, so numbers are not inserted one by one into a
+// sorted set: the well-formed ones (four digits, optionally "a" or "b") are
+// marked in a bitmap whose order is their byte order; anything else is kept
+// aside. Written out once, in ascending byte order.
+class HitCollector {
+ public:
+  void Add(std::string_view number) {
+    const int code = CodeOf(number);
+    if (code < 0) {
+      others_.emplace_back(number);
+      return;
+    }
+    bits_[static_cast<std::size_t>(code) / 64] |= std::uint64_t{1} << (code % 64);
+  }
+
+  void AddList(std::string_view list) {
+    ForEachListedNumber(list, [this](std::string_view number) { Add(number); });
+  }
+
+  // Adds the collected numbers to set in ascending order, so that each insert
+  // of an empty set appends.
+  void WriteTo(DSet& set) {
+    std::sort(others_.begin(), others_.end());
+    others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
+    auto other = others_.begin();
+    std::string number;
+    for (std::size_t word = 0; word < bits_.size(); ++word) {
+      std::uint64_t w = bits_[word];
+      while (w != 0) {
+        const int bit = __builtin_ctzll(w);
+        w &= w - 1;
+        number = TextOf(static_cast<int>(word * 64) + bit);
+        while (other != others_.end() && *other < number) set.Add(*other++);
+        set.Add(number);
+      }
+    }
+    while (other != others_.end()) set.Add(*other++);
+  }
+
+ private:
+  static constexpr int kCodes = 10000 * 3;
+
+  // number * 3 + (0 for none, 1 for "a", 2 for "b"); -1 when not well-formed.
+  static int CodeOf(std::string_view number) {
+    if (number.size() != 4 && number.size() != 5) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const char c = number[i];
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    int suffix = 0;
+    if (number.size() == 5) {
+      if (!IsSuffix(number[4])) return -1;
+      suffix = number[4] == 'a' ? 1 : 2;
+    }
+    return n * 3 + suffix;
+  }
+
+  static std::string TextOf(int code) {
+    const int n = code / 3;
+    const int suffix = code % 3;
+    std::string text(4, '0');
+    text[0] = static_cast<char>('0' + n / 1000);
+    text[1] = static_cast<char>('0' + n / 100 % 10);
+    text[2] = static_cast<char>('0' + n / 10 % 10);
+    text[3] = static_cast<char>('0' + n % 10);
+    if (suffix != 0) text.push_back(suffix == 1 ? 'a' : 'b');
+    return text;
+  }
+
+  std::array<std::uint64_t, (kCodes + 63) / 64> bits_{};
+  std::vector<std::string> others_;
+};
+
+std::string_view KeyText(const DInternalMap::Entry& entry) {
+  const std::string* key = StringOf(entry.key);
+  return key ? std::string_view(*key) : std::string_view();
+}
+
+}  // namespace
+
+std::string TakeNextNumber(std::string& list) {
+  const std::size_t length = NumberLengthAt(list);
+  std::string number = list.substr(0, length);
+  list.erase(0, length);
+  return number;
+}
+
+void AddNumberList(std::string_view list, DSet& set) {
+  ForEachListedNumber(list, [&set](std::string_view number) { set.Add(number); });
+}
+
+std::string NumberOfResultLine(std::string_view line) {
+  const auto blank = line.find(' ');
+  return Trim(blank == std::string_view::npos ? line : line.substr(0, blank + 1));
+}
+
+std::vector<std::string> FulltextQueryWords(std::string_view fieldText) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < fieldText.size()) {
+    if (fieldText[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = fieldText.find(' ', pos);
+    if (end == std::string_view::npos) end = fieldText.size();
+    std::string word = NormaliseQueryWord(fieldText.substr(pos, end - pos));
+    pos = end;
+    if (StopWords && StopWords->Contains(word)) {
+      DebugLog.Message("Stopword ignored " + word);
+      continue;
+    }
+    DebugLog.Message("Search word: " + word);
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+void CollectWordHits(std::string_view word, DSet& hits) {
+  if (word.empty() || !WordIndex) return;
+  HitCollector collector;
+  std::string message;  // one buffer for the per-key diagnostic
+  const auto& entries = WordIndex->Entries();
+  WordIndexScan().ForEachMatchingKey(word, [&](std::size_t position) {
+    const auto& entry = entries[position];
+    const std::string* numbers = StringOf(entry.value);
+    const std::string_view list = numbers ? std::string_view(*numbers) : std::string_view();
+    message.assign("Adding Result ").append(KeyText(entry)).append(" to result set");
+    DebugLog.MessageWithData(message, list);
+    collector.AddList(list);
+  });
+  collector.WriteTo(hits);
+}
+
+std::unique_ptr<DSet> IntersectSets(const DSet& a, const DSet& b) {
+  auto result = std::make_unique<DSet>();
+  auto ia = a.begin();
+  auto ib = b.begin();
+  while (ia != a.end() && ib != b.end()) {
+    const int order = CompareValues(ia->key, ib->key);
+    if (order < 0) {
+      ++ia;
+    } else if (order > 0) {
+      ++ib;
+    } else {
+      result->Add(ia->key);
+      ++ia;
+      ++ib;
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<DSet> FulltextResultSet(const std::vector<std::string>& words) {
+  auto result = std::make_unique<DSet>();
+  if (words.empty()) return result;
+  CollectWordHits(words.front(), *result);
+  // No early stop when the result becomes empty: every word is collected.
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    DSet hits;
+    CollectWordHits(words[i], hits);
+    result = IntersectSets(*result, hits);
+  }
+  return result;
+}
+
+std::vector<std::string> FulltextResultLines(const DSet& result) {
+  std::vector<std::string> lines;
+  if (!TitleIndex) return lines;
+  lines.reserve(result.Size());
+  for (const auto& entry : result) {
+    const DInternalMap::Entry* title = TitleIndex->Find(entry.key);
+    if (!title) continue;
+    const std::string* text = StringOf(title->value);
+    lines.push_back(std::string(KeyText(entry)) + " " + (text ? *text : std::string()));
+  }
+  return lines;
+}
+
+FulltextOutcome RunFulltextSearch(std::string_view fieldText) {
+  FulltextOutcome outcome;
+  const std::vector<std::string> words = FulltextQueryWords(fieldText);
+  if (words.empty()) {
+    outcome.status = FulltextOutcome::Status::NoUsableWord;
+    return outcome;
+  }
+  const std::unique_ptr<DSet> result = FulltextResultSet(words);
+  outcome.lines = FulltextResultLines(*result);
+  // The test is on the set, not on the lines: numbers without a title still
+  // make a result (whose window lists nothing).
+  outcome.status = result->Size() == 0 ? FulltextOutcome::Status::NoResult : FulltextOutcome::Status::Found;
+  return outcome;
+}
+
+std::vector<std::string> ThemeQueryWords(std::string_view fieldText) {
+  std::vector<std::string> words;
+  std::string remaining = Trim(fieldText);
+  while (!remaining.empty()) {
+    const auto blank = remaining.find(' ');
+    if (blank == std::string::npos) {
+      words.push_back(Trim(remaining));
+      remaining.clear();
+    } else {
+      words.push_back(Trim(std::string_view(remaining).substr(0, blank + 1)));
+      remaining = Trim(std::string_view(remaining).substr(blank));
+    }
+  }
+  return words;
+}
+
+void FilterThemeLines(const std::vector<std::string>& table, ThemeResult& running, std::string_view word) {
+  if (IsInstallationFailed()) return;
+  const std::string upperWord = AnsiUpperCase(word);
+  auto matches = std::make_unique<std::vector<std::string>>();
+  if (!upperWord.empty()) {
+    for (const std::string& entry : table) {
+      if (AnsiUpperCase(entry).find(upperWord) == std::string::npos) continue;
+      if (running) {
+        const bool inOld = std::any_of(running->begin(), running->end(),
+                                       [&](const std::string& old) { return AnsiSameText(old, entry); });
+        if (!inOld) continue;
+      }
+      matches->push_back(entry);
+    }
+  }
+  running = std::move(matches);
+}
+
+ThemeResult RunThemeSearch(const std::vector<std::string>& table, std::string_view fieldText) {
+  ThemeResult running;
+  for (const std::string& word : ThemeQueryWords(fieldText)) FilterThemeLines(table, running, word);
+  return running;
+}
+
+ThemeEntryParts SplitThemeEntry(std::string_view entry) {
+  ThemeEntryParts parts;
+  const auto first = entry.find('|');
+  if (first == std::string_view::npos) {
+    parts.title = entry;
+    return parts;
+  }
+  parts.title = entry.substr(0, first);
+  const std::string_view afterTitle = entry.substr(first + 1);
+  const auto second = afterTitle.find('|');
+  if (second == std::string_view::npos) {
+    parts.description = afterTitle;
+    return parts;
+  }
+  parts.description = afterTitle.substr(0, second);
+  parts.numbers = afterTitle.substr(second + 1);
+  return parts;
+}
+
+std::vector<std::string> BookletResultLines(std::string_view numbers) {
+  std::vector<std::string> lines;
+  if (!TitleIndex) return lines;
+  std::string list(numbers);
+  while (list.size() > 3) {
+    const std::string number = TakeNextNumber(list);
+    const StreamValue* title = TitleIndex->FindValue(number);
+    if (!title) continue;
+    const std::string* text = StringOf(*title);
+    lines.push_back(number + " " + (text ? *text : std::string()));
+  }
+  return lines;
+}
+
+}  // namespace veridon

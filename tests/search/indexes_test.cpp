@@ -1,0 +1,102 @@
+#include "search/indexes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/autorun_resource.h"
+#include "search_fixture.h"
+
+namespace veridon {
+namespace {
+
+using Indexes = test::SearchTest;
+
+TEST_F(Indexes, LoadsAllThreeOnce) {
+  WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+  EXPECT_TRUE(LoadSearchIndexes());
+  ASSERT_TRUE(WordIndex && TitleIndex && StopWords);
+  EXPECT_EQ(test::KeysOf(*WordIndex), std::vector<std::string>{"LOVE"});
+  EXPECT_EQ(test::KeysOf(*TitleIndex), std::vector<std::string>{"0182"});
+  EXPECT_EQ(test::KeysOf(*StopWords), std::vector<std::string>{"THE"});
+  EXPECT_EQ(WordIndexScan().KeyCount(), 1u);
+
+  // A second search reads no file: with the files gone nothing changes.
+  const DMap* words = WordIndex.get();
+  std::filesystem::remove_all(Native("09_data"));
+  EXPECT_TRUE(LoadSearchIndexes());
+  EXPECT_EQ(WordIndex.get(), words);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_FALSE(app_->terminated);
+}
+
+// Each way a file can fail: the error box 64759, the end of the program, and
+// the indexes stored before the failure stay.
+TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const Indexes&);
+    bool words, titles;  // stored afterwards
+  };
+  const Case cases[] = {
+      {"kw.od missing", [](const Indexes& t) { std::filesystem::remove(t.Native("09_data\\kw.od")); }, false, false},
+      {"kw.od damaged", [](const Indexes& t) { t.WriteFile("09_data\\kw.od", "not a stream"); }, false, false},
+      {"kw.od a DSet", [](const Indexes& t) { t.WriteObject("09_data\\kw.od", test::MakeSet({"A"}).get()); }, false,
+       false},
+      {"kw.od a null object", [](const Indexes& t) { t.WriteObject("09_data\\kw.od", nullptr); }, false, false},
+      {"kwt.od a DSet", [](const Indexes& t) { t.WriteObject("09_data\\kwt.od", test::MakeSet({"A"}).get()); },
+       true, false},
+      {"kws.od missing", [](const Indexes& t) { std::filesystem::remove(t.Native("09_data\\kws.od")); }, true, true},
+      {"kws.od a DMap", [](const Indexes& t) { t.WriteObject("09_data\\kws.od", test::MakeMap({}).get()); }, true,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleaseSearchIndexes();
+    dialogs_->boxes.clear();
+    app_->terminated = false;
+    WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+    c.spoil(*this);
+
+    EXPECT_FALSE(LoadSearchIndexes());
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].kind, "error");
+    EXPECT_EQ(dialogs_->boxes[0].title, "Error");
+    EXPECT_EQ(dialogs_->boxes[0].text, LoadResString(resAccessError));
+    EXPECT_TRUE(app_->terminated);
+    EXPECT_EQ(WordIndex != nullptr, c.words);
+    EXPECT_EQ(TitleIndex != nullptr, c.titles);
+    EXPECT_EQ(StopWords, nullptr);
+  }
+}
+
+TEST_F(Indexes, NoSecondReadAfterAFailurePartWay) {
+  WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+  std::filesystem::remove(Native("09_data\\kws.od"));
+  EXPECT_FALSE(LoadSearchIndexes());
+  WriteIndexes({{"GRACE", "0183"}}, {{"0183", "Of love"}}, {"THE"});
+  EXPECT_TRUE(LoadSearchIndexes());
+  EXPECT_EQ(test::KeysOf(*WordIndex), std::vector<std::string>{"LOVE"});
+  EXPECT_EQ(StopWords, nullptr);
+  EXPECT_EQ(dialogs_->boxes.size(), 1u);
+}
+
+TEST_F(Indexes, TryLoadReportsWithoutDialogs) {
+  EXPECT_FALSE(TryLoadSearchIndexes().empty());
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_FALSE(app_->terminated);
+}
+
+TEST(WordKeyScanLayout, KeysSeparatedInOneBuffer) {
+  const auto map = test::MakeMap({{"B", ""}, {"A", ""}, {"CC", ""}});
+  const WordKeyScan scan(*map);
+  EXPECT_EQ(scan.Buffer(), "A\nB\nCC\n");
+  EXPECT_EQ(scan.KeyCount(), 3u);
+  std::vector<std::size_t> hits;
+  scan.ForEachMatchingKey("C", [&](std::size_t k) { hits.push_back(k); });
+  EXPECT_EQ(hits, std::vector<std::size_t>{2});
+}
+
+}  // namespace
+}  // namespace veridon

@@ -1,0 +1,139 @@
+// Small CD trees and in-memory indexes for the search tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/Containers.h"
+#include "formats/ObjStream.h"
+#include "platform/application.h"
+#include "platform/debuglog.h"
+#include "platform/dialogs.h"
+#include "platform/stream.h"
+#include "search/indexes.h"
+
+namespace veridon::test {
+
+using Pairs = std::initializer_list<std::pair<std::string, std::string>>;
+
+inline std::unique_ptr<DMap> MakeMap(Pairs pairs) {
+  auto map = std::make_unique<DMap>();
+  for (const auto& [k, v] : pairs) map->Insert(StreamValue::FromString(k), StreamValue::FromString(v));
+  return map;
+}
+
+inline std::unique_ptr<DSet> MakeSet(std::initializer_list<std::string> keys) {
+  auto set = std::make_unique<DSet>();
+  for (const auto& k : keys) set->Add(k);
+  return set;
+}
+
+inline std::vector<std::string> KeysOf(const DInternalMap& c) {
+  std::vector<std::string> keys;
+  for (const auto& e : c) keys.push_back(e.key.AsString());
+  return keys;
+}
+
+// Records the termination request instead of ending anything.
+class RecordingApplication : public Application {
+ public:
+  void RunOnMainThread(const std::function<void()>& op) override { op(); }
+  void Terminate() override { terminated = true; }
+  bool Terminated() const override { return terminated; }
+  bool terminated = false;
+};
+
+// A temporary folder that is the current directory (the CD root) while the
+// object lives; the recording dialogs, application and diagnostic channel are
+// installed and the indexes are none.
+class SearchTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterContainerClasses();
+    previousDir_ = std::filesystem::current_path();
+    root_ = std::filesystem::temp_directory_path() /
+            ("veridon-search-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    std::filesystem::current_path(root_);
+    auto dialogs = std::make_unique<RecordingDialogs>();
+    dialogs_ = dialogs.get();
+    SetDialogs(std::move(dialogs));
+    auto app = std::make_unique<RecordingApplication>();
+    app_ = app.get();
+    SetApplication(std::move(app));
+    recorder_ = std::make_shared<DebugRecorder>();
+    previousTransport_ = DebugLog.SetTransport(recorder_);
+    ReleaseSearchIndexes();
+  }
+
+  void TearDown() override {
+    ReleaseSearchIndexes();
+    DebugLog.SetTransport(previousTransport_);
+    std::filesystem::current_path(previousDir_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // A file of the CD, its path given with "\".
+  std::filesystem::path Native(const std::string& cdPath) const {
+    std::string p = cdPath;
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    return root_ / p;
+  }
+
+  void WriteFile(const std::string& cdPath, const std::string& bytes) const {
+    const auto path = Native(cdPath);
+    std::filesystem::create_directories(path.parent_path());
+    WriteWholeFile(path.string(), bytes);
+  }
+
+  void WriteObject(const std::string& cdPath, const TObject* object) const {
+    const auto path = Native(cdPath);
+    std::filesystem::create_directories(path.parent_path());
+    TObjStream::WriteObjectToFile(path.string(), object, 0);
+  }
+
+  // The three index files of a small CD.
+  void WriteIndexes(Pairs words, Pairs titles, std::initializer_list<std::string> stopWords) const {
+    WriteObject(std::string(kWordIndexPath), MakeMap(words).get());
+    WriteObject(std::string(kTitleIndexPath), MakeMap(titles).get());
+    WriteObject(std::string(kStopWordsPath), MakeSet(stopWords).get());
+  }
+
+  // Indexes set directly, without files.
+  static void SetIndexes(Pairs words, Pairs titles, std::initializer_list<std::string> stopWords) {
+    ReleaseSearchIndexes();
+    WordIndex = MakeMap(words);
+    TitleIndex = MakeMap(titles);
+    StopWords = MakeSet(stopWords);
+  }
+
+  std::vector<std::string> DiagnosticTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& r : recorder_->Records()) texts.push_back(r.text);
+    return texts;
+  }
+
+  std::filesystem::path root_;
+  RecordingDialogs* dialogs_ = nullptr;
+  RecordingApplication* app_ = nullptr;
+  std::shared_ptr<DebugRecorder> recorder_;
+
+ private:
+  std::filesystem::path previousDir_;
+  std::shared_ptr<DebugTransport> previousTransport_;
+};
+
+}  // namespace veridon::test
