@@ -1,0 +1,186 @@
+// The full-text search over the largest sample edition (9,999 proclamations):
+// the first search of a process (reading the three index files included) and
+// warm searches of one, two and three words.
+//
+// The CD is mastered once with veridon-cd (keygen, sample --proclamations
+// 9999, master) and kept in the build folder. Where veridon-cd cannot master
+// it, an index of the same order of size is written instead: 300,000 words
+// with Zipf-like number lists.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "formats/Containers.h"
+#include "formats/ObjStream.h"
+#include "search/indexes.h"
+#include "search/query.h"
+
+namespace fs = std::filesystem;
+
+namespace veridon {
+namespace {
+
+const fs::path kBenchDir = fs::path(VERIDON_BINARY_DIR) / "bench-search";
+
+bool Run(const std::string& command) {
+  std::cerr << "bench_search: " << command << "\n";
+  return std::system(command.c_str()) == 0;
+}
+
+// The sample edition mastered by veridon-cd; empty when that fails.
+fs::path MasteredCd() {
+  const fs::path cd = kBenchDir / "cd";
+  if (fs::exists(cd / "09_data" / "kw.od")) return cd;
+  const std::string tool = (fs::path(VERIDON_BINARY_DIR) / "tools" / "veridon-cd").string();
+  const fs::path key = kBenchDir / "key.pem";
+  const fs::path src = kBenchDir / "src";
+  fs::create_directories(kBenchDir);
+  fs::remove_all(src);
+  fs::remove_all(cd);
+  if ((fs::exists(key) || Run(tool + " keygen '" + key.string() + "'")) &&
+      Run(tool + " sample '" + src.string() + "' --proclamations 9999") &&
+      Run(tool + " master '" + src.string() + "' '" + cd.string() + "' --key '" + key.string() + "'") &&
+      fs::exists(cd / "09_data" / "kw.od")) {
+    return cd;
+  }
+  return {};
+}
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::string Number(unsigned n) {
+  std::string s = std::to_string(n);
+  return std::string(4 - s.size(), '0') + s;
+}
+
+// An index of the sample edition's size, written with the object stream.
+fs::path SyntheticCd() {
+  const fs::path cd = kBenchDir / "synthetic-cd";
+  if (fs::exists(cd / "09_data" / "kws.od")) return cd;
+  fs::create_directories(cd / "09_data");
+  constexpr unsigned kProclamations = 9999;
+  constexpr unsigned kWords = 300000;
+  std::uint64_t state = 20240601;
+  static const char kLetters[] = "EEEEAAIINNOORRSSTTLLUHDCGMBFKPWVZYJQX\xC4\xD6\xDC\xDF";
+  std::vector<std::string> words;
+  while (words.size() < kWords) {
+    while (words.size() < kWords + kWords / 10) {
+      const unsigned length = 4 + static_cast<unsigned>(SplitMix(state) % 9);
+      std::string word;
+      for (unsigned i = 0; i < length; ++i) word.push_back(kLetters[SplitMix(state) % (sizeof kLetters - 1)]);
+      words.push_back(std::move(word));
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+  }
+  // Ranks in a random order, so that frequent words are spread over the keys.
+  std::vector<std::size_t> rank(words.size());
+  for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+  for (std::size_t i = rank.size(); i > 1; --i) std::swap(rank[i - 1], rank[SplitMix(state) % i]);
+  DMap index;  // keys in ascending order: each insert appends
+  std::vector<bool> in(kProclamations + 1);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    // Zipf-like: the word of rank r occurs in about 20000 / (r + 1) proclamations, at least one.
+    const auto count = static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(kProclamations / 2, 20000 / (rank[w] + 1))));
+    std::fill(in.begin(), in.end(), false);
+    for (unsigned i = 0; i < count; ++i) in[1 + SplitMix(state) % kProclamations] = true;
+    std::string list;
+    for (unsigned n = 1; n <= kProclamations; ++n)
+      if (in[n]) list += Number(n);
+    index.Insert(StreamValue::FromString(words[w]), StreamValue::FromString(std::move(list)));
+  }
+  DMap titles;
+  for (unsigned n = 1; n <= kProclamations; ++n)
+    titles.Insert(StreamValue::FromString(Number(n)), StreamValue::FromString("Proclamation " + std::to_string(n)));
+  DSet stop;
+  stop.Add(std::string("UND"));
+  TObjStream::WriteObjectToFile((cd / "09_data" / "kw.od").string(), &index, 0);
+  TObjStream::WriteObjectToFile((cd / "09_data" / "kwt.od").string(), &titles, 0);
+  TObjStream::WriteObjectToFile((cd / "09_data" / "kws.od").string(), &stop, 0);
+  return cd;
+}
+
+// Query words of middle frequency taken from the index itself: a part of the
+// keys at fixed places, so that the queries hit something on any edition.
+std::vector<std::string> QueryWords() {
+  std::vector<std::string> words;
+  const auto& entries = WordIndex->Entries();
+  for (double place : {0.31, 0.52, 0.73}) {
+    const std::string& key = entries[static_cast<std::size_t>(place * static_cast<double>(entries.size()))].key.AsString();
+    words.push_back(key.substr(0, std::min<std::size_t>(key.size(), 5)));
+  }
+  return words;
+}
+
+void EnterCd() {
+  static const fs::path cd = [] {
+    RegisterContainerClasses();
+    fs::path mastered = MasteredCd();
+    if (!mastered.empty()) return mastered;
+    std::cerr << "bench_search: veridon-cd could not master the sample edition; using a synthetic index\n";
+    return SyntheticCd();
+  }();
+  fs::current_path(cd);
+}
+
+void BM_FirstSearch(benchmark::State& state) {
+  EnterCd();
+  for (auto _ : state) {
+    ReleaseSearchIndexes();
+    if (!TryLoadSearchIndexes().empty()) {
+      state.SkipWithError("indexes not readable");
+      return;
+    }
+    benchmark::DoNotOptimize(RunFulltextSearch(QueryWords().front()));
+  }
+  state.counters["keys"] = static_cast<double>(WordIndex->Size());
+}
+BENCHMARK(BM_FirstSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WarmSearch(benchmark::State& state) {
+  EnterCd();
+  if (!TryLoadSearchIndexes().empty() || !WordIndex) {
+    state.SkipWithError("indexes not readable");
+    return;
+  }
+  const std::vector<std::string> words = QueryWords();
+  std::string text;
+  for (int i = 0; i < state.range(0); ++i) text += (i ? " " : "") + words[static_cast<std::size_t>(i)];
+  state.SetLabel(text);
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const FulltextOutcome outcome = RunFulltextSearch(text);
+    lines = outcome.lines.size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WarmSearch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The worst case: a one-letter word that most keys contain.
+void BM_WarmSearchOneLetter(benchmark::State& state) {
+  EnterCd();
+  if (!TryLoadSearchIndexes().empty() || !WordIndex) {
+    state.SkipWithError("indexes not readable");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(RunFulltextSearch("e"));
+}
+BENCHMARK(BM_WarmSearchOneLetter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace veridon
+
+BENCHMARK_MAIN();
