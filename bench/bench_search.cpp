@@ -18,6 +18,7 @@
 
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
+#include "platform/debuglog.h"
 #include "search/indexes.h"
 #include "search/query.h"
 
@@ -38,6 +39,7 @@ fs::path MasteredCd() {
   const fs::path cd = kBenchDir / "cd";
   if (fs::exists(cd / "09_data" / "kw.od")) return cd;
   const std::string tool = (fs::path(VERIDON_BINARY_DIR) / "tools" / "veridon-cd").string();
+  if (std::system((tool + " --help | grep -q '^  master '").c_str()) != 0) return {};
   const fs::path key = kBenchDir / "key.pem";
   const fs::path src = kBenchDir / "src";
   fs::create_directories(kBenchDir);
@@ -169,16 +171,31 @@ void BM_WarmSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmSearch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// The worst case: a one-letter word that most keys contain.
+// The worst case: a one-letter word that most keys contain, with one
+// diagnostic message per matching key. Argument 0: the channel's real
+// transport (no viewer running); 1: a transport that drops every record (the
+// cost of building the messages); 2: no transport (the scan alone).
+class DroppingTransport : public DebugTransport {
+ public:
+  void Send(const DebugRecord&) override {}
+};
+
 void BM_WarmSearchOneLetter(benchmark::State& state) {
   EnterCd();
   if (!TryLoadSearchIndexes().empty() || !WordIndex) {
     state.SkipWithError("indexes not readable");
     return;
   }
+  std::shared_ptr<DebugTransport> previous;
+  const bool replace = state.range(0) != 0;
+  if (replace) {
+    previous = DebugLog.SetTransport(state.range(0) == 1 ? std::make_shared<DroppingTransport>() : nullptr);
+  }
+  state.SetLabel(state.range(0) == 0 ? "real transport" : state.range(0) == 1 ? "dropping transport" : "no transport");
   for (auto _ : state) benchmark::DoNotOptimize(RunFulltextSearch("e"));
+  if (replace) DebugLog.SetTransport(previous);
 }
-BENCHMARK(BM_WarmSearchOneLetter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmSearchOneLetter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace veridon
