@@ -1,0 +1,159 @@
+// veridon-cd search and themes, run as the program itself over a small CD.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/Containers.h"
+#include "formats/ObjStream.h"
+#include "tools/temp_folder.h"
+
+extern char** environ;
+
+namespace veridon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class SearchVerbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterContainerClasses();
+    cd_ = dir_.path() / "cd";
+    fs::create_directories(cd_ / "09_data");
+    fs::create_directories(cd_ / "07_HTML");
+    DMap words;
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"FAITH", "02310232"},
+                               {"GRACE", "018202310231a"}, {"LOVE", "0182023102310231a"}, {"UND", "0182"},
+                               {"\xDC" "BER", "0232"}}) {
+      words.Insert(StreamValue::FromString(k), StreamValue::FromString(v));
+    }
+    DMap titles;
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"0182", "Of grace"}, {"0231", "Of love"},
+                               {"0231a", "Of faith"}, {"0232", "\xDC" "ber allem"}}) {
+      titles.Insert(StreamValue::FromString(k), StreamValue::FromString(v));
+    }
+    DSet stop;
+    stop.Add(std::string("UND"));
+    TObjStream::WriteObjectToFile((cd_ / "09_data" / "kw.od").string(), &words, 0);
+    TObjStream::WriteObjectToFile((cd_ / "09_data" / "kwt.od").string(), &titles, 0);
+    TObjStream::WriteObjectToFile((cd_ / "09_data" / "kws.od").string(), &stop, 0);
+    WriteThemes("1\tGrace\t\t01820231\t#Of grace#\r\n2\tHope\tOf hope and faith...\t02320999\r\n");
+  }
+
+  void WriteThemes(const std::string& bytes) const {
+    std::ofstream(cd_ / "07_HTML" / "themen.tab", std::ios::binary) << bytes;
+  }
+
+  Result Run(std::vector<std::string> args) const {
+    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = (dir_.path() / "stdout.txt").string();
+    const std::string errPath = (dir_.path() / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = test::Slurp(outPath);
+    r.err = test::Slurp(errPath);
+    return r;
+  }
+
+  test::TempFolder dir_;
+  fs::path cd_;
+};
+
+const char* const kNoResult =
+    "Your search didn't yield any result. Please widen your choice of search words and/or check for spelling "
+    "errors then try searching again.\n";
+
+TEST_F(SearchVerbs, SearchPrintsTheResultLines) {
+  struct Case {
+    const char* text;
+    int status;
+    std::string out;
+    std::string errStart;
+  };
+  const Case cases[] = {
+      {"grace", 0, "0182 Of grace\n0231 Of love\n0231a Of faith\n", ""},
+      {"love FAITH", 0, "0231 Of love\n", ""},
+      {"und love", 0, "0182 Of grace\n0231 Of love\n0231a Of faith\n", ""},
+      {"\xC3\xBC" "ber", 0, "0232 \xC3\x9C" "ber allem\n", ""},  // über, UTF-8 both ways
+      {"hope", 1, "", kNoResult},
+      {"love 123", 1, "", kNoResult},
+      {"und", 1, "", "Your search words cannot be used for this search."},
+      {"   ", 1, "", "Your search words cannot be used for this search."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result r = Run({"search", cd_.string(), c.text});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    if (c.errStart.empty()) EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(SearchVerbs, ThemesPrintsBookletsWithTheirProclamations) {
+  const Result r = Run({"themes", cd_.string(), "of"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Grace\n  0182 Of grace\n  0231 Of love\nHope\n  0232 \xC3\x9C" "ber allem\n");
+
+  const Result none = Run({"themes", cd_.string(), "charity"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, kNoResult);
+}
+
+TEST_F(SearchVerbs, VerboseSendsTheDiagnosticsToStderr) {
+  const Result r = Run({"search", "--verbose", cd_.string(), "und grace"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "Stopword ignored UND\nSearch word: GRACE\nAdding Result GRACE to result set\t018202310231a\n");
+  EXPECT_EQ(Run({"search", cd_.string(), "und grace"}).err, "");
+}
+
+TEST_F(SearchVerbs, UnreadableIndexesAndThemeTable) {
+  fs::remove(cd_ / "09_data" / "kws.od");
+  const Result r = Run({"search", cd_.string(), "grace"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("An access error has occured.", 0), 0u) << r.err;
+  EXPECT_EQ(Run({"themes", cd_.string(), "grace"}).status, 2);
+
+  fs::remove(cd_ / "07_HTML" / "themen.tab");
+  const Result themes = Run({"themes", cd_.string(), "grace"});
+  EXPECT_EQ(themes.status, 1);
+  EXPECT_EQ(themes.err, "File not found\n");
+}
+
+TEST_F(SearchVerbs, WrongCommandLine) {
+  EXPECT_EQ(Run({"search", cd_.string()}).status, 2);
+  EXPECT_EQ(Run({"themes"}).status, 2);
+}
+
+}  // namespace
+}  // namespace veridon
