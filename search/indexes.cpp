@@ -5,6 +5,10 @@
 #include <exception>
 #include <string.h>  // memmem
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/autorun_resource.h"
 #include "formats/ObjStream.h"
 #include "platform/application.h"
@@ -74,10 +78,39 @@ std::size_t WordKeyScan::KeyAt(std::size_t offset, std::size_t from) const {
   return static_cast<std::size_t>(it - starts_.begin()) - 1;
 }
 
+namespace {
+
+// The first place in [from, end) where word (at least one byte) begins, or
+// nullptr. With SSE2, sixteen places are tested at once against the word's
+// first and last byte, and only the places where both agree are compared in
+// full; the tail shorter than a block goes to memmem.
+const char* FindInBuffer(const char* from, const char* end, std::string_view word) {
+  const std::size_t n = word.size();
+  if (static_cast<std::size_t>(end - from) < n) return nullptr;
+  if (n == 1) return static_cast<const char*>(std::memchr(from, word[0], static_cast<std::size_t>(end - from)));
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(word[0]);
+  const __m128i last = _mm_set1_epi8(word[n - 1]);
+  while (end - from >= static_cast<std::ptrdiff_t>(n - 1 + 16)) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const int bit = __builtin_ctz(mask);
+      if (std::memcmp(from + bit + 1, word.data() + 1, n - 2) == 0) return from + bit;
+      mask &= mask - 1;
+    }
+    from += 16;
+  }
+  if (static_cast<std::size_t>(end - from) < n) return nullptr;
+#endif
+  return static_cast<const char*>(memmem(from, static_cast<std::size_t>(end - from), word.data(), n));
+}
+
+}  // namespace
+
 const char* WordKeyScan::Find(const char* from, std::string_view word) const {
-  const char* const end = buffer_.data() + buffer_.size();
-  if (static_cast<std::size_t>(end - from) < word.size()) return nullptr;
-  return static_cast<const char*>(memmem(from, static_cast<std::size_t>(end - from), word.data(), word.size()));
+  return FindInBuffer(from, buffer_.data() + buffer_.size(), word);
 }
 
 const WordKeyScan& WordIndexScan() {

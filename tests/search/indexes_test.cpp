@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -96,6 +97,39 @@ TEST(WordKeyScanLayout, KeysSeparatedInOneBuffer) {
   std::vector<std::size_t> hits;
   scan.ForEachMatchingKey("C", [&](std::size_t k) { hits.push_back(k); });
   EXPECT_EQ(hits, std::vector<std::size_t>{2});
+}
+
+// The block-wise scan against a plain per-key search, over keys and words of a
+// small alphabet so that matches fall at every place of a block and its tail.
+TEST(WordKeyScanLayout, AgreesWithAPlainSearchOfEveryKey) {
+  std::uint64_t state = 7;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 20; ++round) {
+    DMap map;
+    std::vector<std::string> keys;
+    const unsigned count = 1 + next() % 60;
+    for (unsigned k = 0; k < count; ++k) {
+      std::string key;
+      const unsigned length = next() % 25;
+      for (unsigned i = 0; i < length; ++i) key.push_back("ABC\xC4"[next() % 4]);
+      map.Insert(StreamValue::FromString(key), StreamValue());
+    }
+    for (const auto& e : map) keys.push_back(e.key.AsString());
+    const WordKeyScan scan(map);
+    for (int w = 0; w < 30; ++w) {
+      std::string word;
+      const unsigned length = 1 + next() % 6;
+      for (unsigned i = 0; i < length; ++i) word.push_back("ABC\xC4"[next() % 4]);
+      std::vector<std::size_t> expected, found;
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].find(word) != std::string::npos) expected.push_back(k);
+      scan.ForEachMatchingKey(word, [&](std::size_t k) { found.push_back(k); });
+      ASSERT_EQ(found, expected) << "round " << round << " word " << word;
+    }
+  }
 }
 
 }  // namespace
