@@ -1,12 +1,71 @@
-// The main window's two word searches.
+// The main window's two word searches: the theme booklet search and the
+// full-text search, each ending in its modal result window.
+#include <QLineEdit>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/autorun_main.h"
+#include "app/autorun_resource.h"
+#include "platform/ansi.h"
+#include "platform/dialogs.h"
+#include "search/SuchThemen.h"
+#include "search/SuchVolltext.h"
+#include "search/indexes.h"
+#include "search/query.h"
+#include "search/themetable.h"
 
 namespace veridon {
 
-// The search commands come with their result windows; until then the actions
-// exist, are bound and do nothing.
-void TfrmMain::cmdSearchThemesExecute() {}
+namespace {
 
-void TfrmMain::cmdSearchFulltextExecute() {}
+std::string FieldText(const QLineEdit& field) { return Utf16ToAnsi(field.text().toStdU16String()); }
+
+}  // namespace
+
+void TfrmMain::cmdSearchThemesExecute() {
+  if (!ThemeTable) {
+    // The table exists before the file is opened, so a file that cannot be
+    // read is not tried again: later searches search what was read.
+    ThemeTable = std::make_unique<std::vector<std::string>>();
+    try {
+      ReadThemeTable(*ThemeTable);
+    } catch (const EInOutError& e) {
+      GetDialogs().ErrorReport(e.what());
+      return;
+    }
+  }
+  const std::string text = FieldText(*SucheThemen);
+  ThemeResult result = RunThemeSearch(*ThemeTable, text);
+  if (!result || result->empty()) {
+    GetDialogs().InformationBox("Information", LoadResString(resNoResult));
+    return;
+  }
+  TfrmSuchThemen window(*this);
+  window.SetSearchText(text);
+  window.SetResultList(std::move(result));
+  window.exec();
+}
+
+void TfrmMain::cmdSearchFulltextExecute() {
+  if (!LoadSearchIndexes()) return;
+  const std::string text = FieldText(*SucheVolltext);
+  FulltextOutcome outcome = RunFulltextSearch(text);
+  switch (outcome.status) {
+    case FulltextOutcome::Status::NoUsableWord:
+      GetDialogs().InformationBox("Information", LoadResString(resNoUsableWords));
+      return;
+    case FulltextOutcome::Status::NoResult:
+      GetDialogs().InformationBox("Information", LoadResString(resNoResult));
+      return;
+    case FulltextOutcome::Status::Found:
+      break;
+  }
+  TfrmSuchVolltext window(*this);
+  window.SetSearchText(text);
+  window.SetResultList(std::make_unique<std::vector<std::string>>(std::move(outcome.lines)));
+  window.exec();
+}
 
 }  // namespace veridon

@@ -1,0 +1,153 @@
+#include "search/SuchVolltext.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/autorun_main.h"
+#include "app/autorun_resource.h"
+#include "app/proclamation.h"
+#include "app/widgets/ActionList.h"
+#include "app/widgets/TListBox.h"
+#include "app/widgets/TOvcPictureLabel.h"
+#include "platform/ansi.h"
+#include "search/query.h"
+#include "search/revelation.h"
+
+namespace veridon {
+
+namespace {
+
+QString ToQString(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
+
+QFont PixelFont(const QString& family, int pixels) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+}  // namespace
+
+TfrmSuchVolltext::TfrmSuchVolltext(TfrmMain& owner)
+    : QDialog(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      owner_(owner) {
+  setObjectName("frmSuchVolltext");
+  setWindowTitle("Suchergebnis");
+  setFont(PixelFont("MS Sans Serif", 11));
+  setFixedSize(kClientWidth, kClientHeight);
+  CreateActions();
+  CreateControls();
+  FormCreate();
+}
+
+TfrmSuchVolltext::~TfrmSuchVolltext() = default;
+
+void TfrmSuchVolltext::CreateActions() {
+  ActionList = new TActionList(owner_.ImageList(), this);
+  ActionList->setObjectName("ActionList");
+  cmdOpenRevelation =
+      ActionList->Add("cmdOpenRevelation", "Anzeigen", 10, [this] { cmdOpenRevelationExecute(); });
+  cmdPrintRevelation =
+      ActionList->Add("cmdPrintRevelation", "Drucken", 6, [this] { cmdPrintRevelationExecute(); });
+  cmdClose = ActionList->Add("cmdClose", QString::fromUtf8("Schließen"), 8, [this] { cmdCloseExecute(); });
+}
+
+void TfrmSuchVolltext::CreateControls() {
+  txtTitle = new TOvcPictureLabel(this);
+  txtTitle->setObjectName("txtTitle");
+  txtTitle->setFont(PixelFont("Arial", 21));
+  txtTitle->move(24, 8);
+
+  txtNotify = new QLabel(this);
+  txtNotify->setObjectName("txtNotify");
+  txtNotify->setTextFormat(Qt::PlainText);  // the search text is shown as typed
+  txtNotify->setWordWrap(true);
+  txtNotify->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QFont notifyFont = font();
+  notifyFont.setPixelSize(13);
+  txtNotify->setFont(notifyFont);
+  txtNotify->setGeometry(16, 40, 313, 81);
+
+  BegriffBox = new TListBox(13, this);
+  BegriffBox->setObjectName("BegriffBox");
+  BegriffBox->setGeometry(8, 136, 321, 273);
+  connect(BegriffBox, &QListWidget::itemDoubleClicked, this, [this] { BegriffBoxDblClick(); });
+
+  const auto makeButton = [this](const char* name, QAction* action, int left, int width) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(name);
+    button->setGeometry(left, 416, width, 25);
+    button->setIcon(action->icon());
+    button->setAutoDefault(false);
+    BindButton(*button, *action);
+    return button;
+  };
+  BitBtn1 = makeButton("BitBtn1", cmdOpenRevelation, 8, 97);
+  BitBtn2 = makeButton("BitBtn2", cmdPrintRevelation, 120, 97);
+  BitBtn3 = makeButton("BitBtn3", cmdClose, 232, 99);
+}
+
+void TfrmSuchVolltext::FormCreate() {
+  setWindowTitle(ToQString(LoadResString(resSearchResultCaption)));
+  txtTitle->setText(ToQString(LoadResString(resFullTextSearchTitle)));
+  BitBtn1->setText(ToQString(LoadResString(resOpen)));
+  BitBtn2->setText(ToQString(LoadResString(resPrint)));
+  BitBtn3->setText(ToQString(LoadResString(resClose)));
+}
+
+void TfrmSuchVolltext::FormClose() { ResultList_.reset(); }
+
+void TfrmSuchVolltext::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+void TfrmSuchVolltext::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect outer = frameGeometry();
+    outer.moveCenter(screen->geometry().center());
+    move(outer.topLeft());
+  }
+}
+
+void TfrmSuchVolltext::SetSearchText(const std::string& text) {
+  SearchText_ = text;
+  txtNotify->setText(ToQString(FormatResString(resFullTextNotice, text)));
+}
+
+void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> list) {
+  ResultList_ = std::move(list);
+  BegriffBox->clear();
+  if (!ResultList_) return;
+  for (const std::string& line : *ResultList_) BegriffBox->addItem(ToQString(line));
+  BegriffBox->SetItemIndex(-1);
+}
+
+void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->trigger(); }
+
+std::string TfrmSuchVolltext::SelectedNumber() const {
+  const int index = BegriffBox->ItemIndex();
+  if (index < 0) return {};
+  return NumberOfResultLine(Utf16ToAnsi(BegriffBox->item(index)->text().toStdU16String()));
+}
+
+void TfrmSuchVolltext::cmdOpenRevelationExecute() {
+  // Nothing is selected right after opening: nothing to do.
+  const std::string number = SelectedNumber();
+  if (number.empty()) return;
+  OpenRevelationPage(number);
+}
+
+void TfrmSuchVolltext::cmdPrintRevelationExecute() {
+  const std::string number = SelectedNumber();
+  if (number.empty()) return;
+  PrintProclamation(owner_.Unzip(), number);
+}
+
+void TfrmSuchVolltext::cmdCloseExecute() { reject(); }
+
+}  // namespace veridon
