@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "app/state.h"
 #include "formats/Containers.h"
 #include "formats/LbRSA.h"
 #include "formats/LbRSAPem.h"
@@ -17,6 +18,7 @@
 #include "search/wordform.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/mastering/layout.h"
+#include "verify/autorun_check.h"
 #include "tools/mastering/sample_edition.h"
 #include "verify/cdwalk.h"
 #include "veridon_config.h"
@@ -198,12 +200,48 @@ TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
           << key;
     }
   }
-  for (std::string_view important : kImportantFiles) EXPECT_NE(manifest->FindValue(important), nullptr) << important;
+  for (const std::string& important : ImportantFiles()) EXPECT_NE(manifest->FindValue(important), nullptr) << important;
   for (std::string_view generated : {kDataArchive, kAutorunInf, kAutorunLauncher}) {
     EXPECT_NE(manifest->FindValue(generated), nullptr) << generated;
   }
   EXPECT_EQ(manifest->FindValue(kControlFile), nullptr);
   EXPECT_EQ(manifest->FindValue(kKeyFile), nullptr);
+}
+
+// The menu's own verification, run headless in the CD root, passes the CD.
+class SilentStatus : public StatusSink {
+ public:
+  void UpdateStatus(const std::u16string&, std::int32_t percent) override { last = percent; }
+  void HideStatusDialog() override { hidden = true; }
+  std::int32_t last = -1;
+  bool hidden = false;
+};
+
+TEST_F(MasteredCd, PassesTheMenusVerification) {
+  // A temporary folder of this test's own for registry.zip and registry.raw.
+  TempFolder tmp;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  const fs::path before = fs::current_path();
+  fs::current_path(Out());
+  InstallationFailed = false;
+  SilentStatus status;
+  for (bool all : {true, false}) {
+    CheckOptions options;
+    options.hashAll = all;
+    TCheckInstallation check(status, options);
+    check.Execute();
+  }
+  fs::current_path(before);
+  if (oldTmp != nullptr) {
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_FALSE(IsInstallationFailed());
+  EXPECT_TRUE(status.hidden);
+  EXPECT_EQ(status.last, 105);
 }
 
 TEST_F(MasteredCd, ControlArchiveOpensWithInfoZipUnzip) {

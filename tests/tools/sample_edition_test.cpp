@@ -9,6 +9,7 @@
 #include "platform/ansi.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/mastering/layout.h"
+#include "verify/autorun_check.h"
 
 namespace veridon::edition {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(SampleTree, HoldsEveryDocumentTheMenuOpens) {
     EXPECT_EQ(Read(std::string(kBookletFolder) + "\\" + std::string(row.fileName)).substr(0, 5), "%PDF-");
   }
   // The important files, except the three search files that mastering makes.
-  for (std::string_view path : kImportantFiles) {
+  for (const std::string& path : ImportantFiles()) {
     if (path.substr(0, 10) == "09_data\\kw") continue;
     EXPECT_TRUE(fs::is_regular_file(NativePath(Src(), path))) << path;
     if (path.ends_with(".gif")) EXPECT_EQ(Read(path).substr(0, 6), "GIF89a") << path;

@@ -10,7 +10,6 @@
 // registry.sig, keyspace.pub, autorun.inf and the autorun launcher "autorun".
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <string_view>
 
@@ -29,27 +28,6 @@ inline constexpr std::string_view kControlFile = "registry.sig";
 inline constexpr std::string_view kKeyFile = "keyspace.pub";
 inline constexpr std::string_view kAutorunInf = "autorun.inf";
 inline constexpr std::string_view kAutorunLauncher = "autorun";
-
-// The files that the verification checks on every start; all must be on the CD.
-inline constexpr std::array<std::string_view, 17> kImportantFiles = {
-    "02_Contents\\Content.pdf",
-    "02_Contents\\Introduction.pdf",
-    "07_HTML\\IMAGES\\bottomleft.gif",
-    "07_HTML\\IMAGES\\bottommiddle.gif",
-    "07_HTML\\IMAGES\\bottomright.gif",
-    "07_HTML\\IMAGES\\spacer.gif",
-    "07_HTML\\IMAGES\\topleft.gif",
-    "07_HTML\\IMAGES\\topmiddle.gif",
-    "07_HTML\\IMAGES\\topright.gif",
-    "07_HTML\\themes_overview.html",
-    "07_HTML\\default.css",
-    "09_data\\Images\\kw_top01.gif",
-    "09_data\\Images\\kw_top02.gif",
-    "09_data\\kw.od",
-    "09_data\\kwt.od",
-    "09_data\\kws.od",
-    "09_data\\index.html",
-};
 
 // The native path of a CD path below a native root folder. The CD path comes
 // from this program's own tables or from a walk of a tree, never from outside

@@ -22,6 +22,7 @@
 #include "platform/stream.h"
 #include "platform/zip.h"
 #include "tools/mastering/layout.h"
+#include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"
 #include "verify/cdwalk.h"
 #include "veridon_config.h"
@@ -142,7 +143,7 @@ SourceTree ScanSource(const fs::path& src) {
       Fault("The PDF " + Quoted(pdf) + " has no revelation page " + Quoted(NativePath(src, RevelationPagePath(number))));
     }
   }
-  for (std::string_view important : kImportantFiles) {
+  for (const std::string& important : ImportantFiles()) {
     if (Generated(important)) continue;
     const fs::path p = NativePath(src, important);
     if (!fs::is_regular_file(p)) Fault("The important file " + Quoted(p) + " is missing");
