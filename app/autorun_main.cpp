@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +43,10 @@ constexpr int kClientWidth = 579;
 constexpr int kClientHeight = 433;
 constexpr int kTimerInterval = 50;  // ms
 constexpr char kEnterKey = 13;
+
+bool IsWindowSwitch(const QFocusEvent& event) {
+  return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
+}
 
 QString ToQt(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
 std::string FromQt(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
@@ -364,8 +369,21 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   QLineEdit* field = SearchField(watched);
   if (field == nullptr) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::FocusIn: OnSuchfeldEnter(field); break;
-    case QEvent::FocusOut: OnSuchfeldExit(field); break;
+    // Another window taking the focus (a message box, the booklet menu) does
+    // not make the field leave: it is still the window's focused control, and
+    // getting the focus back is no entering.
+    case QEvent::FocusIn:
+      if (!IsWindowSwitch(*static_cast<QFocusEvent*>(event)) || focusedField_ != field) {
+        focusedField_ = field;
+        OnSuchfeldEnter(field);
+      }
+      break;
+    case QEvent::FocusOut:
+      if (!IsWindowSwitch(*static_cast<QFocusEvent*>(event))) {
+        focusedField_ = nullptr;
+        OnSuchfeldExit(field);
+      }
+      break;
     case QEvent::MouseButtonRelease:
       // The line edit has already placed the caret on the press; selecting
       // now lets the selection survive the click.

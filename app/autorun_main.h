@@ -144,6 +144,7 @@ class TfrmMain : public QWidget {
   QList<QIcon> imageList_;
   TAbUnZipper Unzip_;
   QPointer<QWidget> errorWindow_;
+  QLineEdit* focusedField_ = nullptr;  // the search field that was entered and not yet left
   bool formCloseRan_ = false;
 };
 

@@ -332,6 +332,26 @@ TEST_F(MainWindowTest, ClickingIntoAnUnfocusedFieldSelectsItsTextOnce) {
   EXPECT_EQ(w.SucheVolltext->selectedText(), "Enter search word(s)");
 }
 
+TEST_F(MainWindowTest, AnotherWindowTakingTheFocusIsNoLeavingOfTheField) {
+  TfrmMain& w = ShowWindow();
+  EXPECT_TRUE(w.SelectOnNextClick);  // entered when the window first opened
+  QTest::mouseClick(w.SucheKundgabe, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(w.SucheKundgabe, Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_FALSE(w.SucheKundgabe->hasSelectedText());
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.SucheKundgabe);
+  EXPECT_TRUE(w.FieldSelected);
+  EXPECT_FALSE(w.SelectOnNextClick);
+  QTest::mouseClick(w.SucheKundgabe, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(w.SucheKundgabe->hasSelectedText());
+}
+
 TEST_F(MainWindowTest, EnterInEachFieldSelectsItsTextAndRunsItsCommand) {
   WriteFullCd();
   cd_.Write("07_HTML\\0\\0182.html");
