@@ -13,6 +13,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/shell.h"
+#include "search/indexes.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ void InitialiseUnits() {
   veridon::BuildBookletCatalogue();
   // 4. ... and the three search indexes WordIndex, TitleIndex and StopWords,
   //    which start as none; the search unit loads them on first use.
+  veridon::InitSearchIndexes();
 }
 
 // Unit finalisation: the search unit releases the indexes it loaded.
-void FinaliseUnits() {}
+void FinaliseUnits() { veridon::ReleaseSearchIndexes(); }
 
 }  // namespace
 
