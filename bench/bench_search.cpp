@@ -2,22 +2,24 @@
 // the first search of a process (reading the three index files included) and
 // warm searches of one, two and three words.
 //
-// The CD is mastered once with veridon-cd (keygen, sample --proclamations
-// 9999, master) and kept in the build folder. Where veridon-cd cannot master
-// it, an index of the same order of size is written instead: 300,000 words
-// with Zipf-like number lists.
+// Two CDs, both made once and kept in the build folder: the sample edition,
+// mastered with veridon-cd (keygen, sample --proclamations 9999, master), and
+// a CD whose word index has the size of a real edition's, 300,000 words with
+// Zipf-like number lists, written directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
+#include "platform/ansi.h"
 #include "platform/debuglog.h"
 #include "search/indexes.h"
 #include "search/query.h"
@@ -46,8 +48,8 @@ fs::path MasteredCd() {
   fs::remove_all(src);
   fs::remove_all(cd);
   if ((fs::exists(key) || Run(tool + " keygen '" + key.string() + "'")) &&
-      Run(tool + " sample '" + src.string() + "' --proclamations 9999") &&
-      Run(tool + " master '" + src.string() + "' '" + cd.string() + "' --key '" + key.string() + "'") &&
+      Run(tool + " sample '" + src.string() + "' --proclamations 9999 --threads 4") &&
+      Run(tool + " master '" + src.string() + "' '" + cd.string() + "' --key '" + key.string() + "' --threads 4") &&
       fs::exists(cd / "09_data" / "kw.od")) {
     return cd;
   }
@@ -114,65 +116,88 @@ fs::path SyntheticCd() {
   return cd;
 }
 
-// Query words of middle frequency taken from the index itself: a part of the
-// keys at fixed places, so that the queries hit something on any edition.
+// Query words: whole keys among the most frequent ones (by the length of
+// their number lists), as a reader would type common words.
 std::vector<std::string> QueryWords() {
+  std::vector<std::pair<std::size_t, std::string>> byFrequency;
+  for (const auto& entry : *WordIndex) byFrequency.emplace_back(entry.value.AsString().size(), entry.key.AsString());
+  std::sort(byFrequency.begin(), byFrequency.end(), std::greater<>());
   std::vector<std::string> words;
-  const auto& entries = WordIndex->Entries();
-  for (double place : {0.31, 0.52, 0.73}) {
-    const std::string& key = entries[static_cast<std::size_t>(place * static_cast<double>(entries.size()))].key.AsString();
-    words.push_back(key.substr(0, std::min<std::size_t>(key.size(), 5)));
-  }
+  for (std::size_t rank : {40, 80, 160}) words.push_back(byFrequency[std::min(rank, byFrequency.size() - 1)].second);
   return words;
 }
 
-void EnterCd() {
-  static const fs::path cd = [] {
+// The two CDs: 0, the sample edition mastered by veridon-cd (9,999
+// proclamations; its vocabulary gives some ten thousand keys); 1, a written
+// index of 300,000 keys, the size a real edition's word index reaches.
+const fs::path& CdPath(std::int64_t which) {
+  static const fs::path sample = [] {
     RegisterContainerClasses();
     fs::path mastered = MasteredCd();
-    if (!mastered.empty()) return mastered;
-    std::cerr << "bench_search: veridon-cd could not master the sample edition; using a synthetic index\n";
+    if (mastered.empty()) std::cerr << "bench_search: veridon-cd could not master the sample edition\n";
+    return mastered;
+  }();
+  static const fs::path large = [] {
+    RegisterContainerClasses();
     return SyntheticCd();
   }();
-  fs::current_path(cd);
+  return which == 0 ? sample : large;
 }
 
+// Enters the CD and loads its indexes (once per CD).
+bool EnterCd(benchmark::State& state) {
+  const fs::path& cd = CdPath(state.range(0));
+  if (cd.empty()) {
+    state.SkipWithError("no CD");
+    return false;
+  }
+  if (fs::current_path() != cd) {
+    fs::current_path(cd);
+    ReleaseSearchIndexes();
+  }
+  if (!TryLoadSearchIndexes().empty() || !WordIndex) {
+    state.SkipWithError("indexes not readable");
+    return false;
+  }
+  return true;
+}
+
+std::string Label(std::string_view text) { return AnsiToUtf8(text); }
+
 void BM_FirstSearch(benchmark::State& state) {
-  EnterCd();
+  if (!EnterCd(state)) return;
+  const std::string word = QueryWords().front();
   for (auto _ : state) {
     ReleaseSearchIndexes();
     if (!TryLoadSearchIndexes().empty()) {
       state.SkipWithError("indexes not readable");
       return;
     }
-    benchmark::DoNotOptimize(RunFulltextSearch(QueryWords().front()));
+    benchmark::DoNotOptimize(RunFulltextSearch(word));
   }
+  state.SetLabel(Label(word));
   state.counters["keys"] = static_cast<double>(WordIndex->Size());
 }
-BENCHMARK(BM_FirstSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSearch)->ArgName("cd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WarmSearch(benchmark::State& state) {
-  EnterCd();
-  if (!TryLoadSearchIndexes().empty() || !WordIndex) {
-    state.SkipWithError("indexes not readable");
-    return;
-  }
+  if (!EnterCd(state)) return;
   const std::vector<std::string> words = QueryWords();
   std::string text;
-  for (int i = 0; i < state.range(0); ++i) text += (i ? " " : "") + words[static_cast<std::size_t>(i)];
-  state.SetLabel(text);
+  for (int i = 0; i < state.range(1); ++i) text += (i ? " " : "") + words[static_cast<std::size_t>(i)];
   std::size_t lines = 0;
   for (auto _ : state) {
     const FulltextOutcome outcome = RunFulltextSearch(text);
     lines = outcome.lines.size();
     benchmark::DoNotOptimize(lines);
   }
+  state.SetLabel(Label(text));
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_WarmSearch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmSearch)->ArgNames({"cd", "words"})->ArgsProduct({{0, 1}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 // The worst case: a one-letter word that most keys contain, with one
-// diagnostic message per matching key. Argument 0: the channel's real
+// diagnostic message per matching key. transport 0: the channel's real
 // transport (no viewer running); 1: a transport that drops every record (the
 // cost of building the messages); 2: no transport (the scan alone).
 class DroppingTransport : public DebugTransport {
@@ -181,21 +206,20 @@ class DroppingTransport : public DebugTransport {
 };
 
 void BM_WarmSearchOneLetter(benchmark::State& state) {
-  EnterCd();
-  if (!TryLoadSearchIndexes().empty() || !WordIndex) {
-    state.SkipWithError("indexes not readable");
-    return;
-  }
+  if (!EnterCd(state)) return;
   std::shared_ptr<DebugTransport> previous;
-  const bool replace = state.range(0) != 0;
+  const bool replace = state.range(1) != 0;
   if (replace) {
-    previous = DebugLog.SetTransport(state.range(0) == 1 ? std::make_shared<DroppingTransport>() : nullptr);
+    previous = DebugLog.SetTransport(state.range(1) == 1 ? std::make_shared<DroppingTransport>() : nullptr);
   }
-  state.SetLabel(state.range(0) == 0 ? "real transport" : state.range(0) == 1 ? "dropping transport" : "no transport");
   for (auto _ : state) benchmark::DoNotOptimize(RunFulltextSearch("e"));
   if (replace) DebugLog.SetTransport(previous);
+  state.counters["keys"] = static_cast<double>(WordIndex->Size());
 }
-BENCHMARK(BM_WarmSearchOneLetter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmSearchOneLetter)
+    ->ArgNames({"cd", "transport"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace veridon
