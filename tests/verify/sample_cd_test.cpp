@@ -22,10 +22,10 @@ class SampleCdTest : public CdTest {
     WriteWholeFile((master_ / "key.pem").string(), TestKeyPem());
     edition::SampleOptions sample;
     sample.proclamations = 20;
-    sample.threads = 2;
+    sample.threads = 1;  // the mastering's own threads are not what these tests check
     edition::MakeSampleEdition(master_ / "src", sample);
     edition::MasterOptions options;
-    options.threads = 2;
+    options.threads = 1;
     edition::MasterCd(master_ / "src", master_ / "cd", master_ / "key.pem", options);
   }
   static void TearDownTestSuite() {
