@@ -30,6 +30,7 @@
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
+#include "verify/autorun_check.h"
 
 // The window's pictures are compiled into the static library; a reference from
 // here keeps the linker from dropping them. Must stand outside any namespace.
@@ -269,8 +270,10 @@ void TfrmMain::FormCreate() {
   ThemeTable.reset();
   SucheKundgabe->selectAll();
   FieldSelected = false;
-  // The verification thread (TCheckInstallation) is started here, detached:
-  // the window keeps no reference to it and never waits for it.
+  // The verification thread (TCheckInstallation), detached: the window keeps
+  // no reference to it and never waits for it. Its first report waits for the
+  // message loop, by which time the progress window exists.
+  StartVerification();
 }
 
 void TfrmMain::FormActivate() {

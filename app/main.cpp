@@ -2,6 +2,8 @@
 // its current directory; no command line, no configuration.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/autorun_main.h"
@@ -14,6 +16,9 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/shell.h"
 #include "search/indexes.h"
+#include "verify/autorun_check.h"
+#include "verify/autorun_error.h"
+#include "verify/autorun_status.h"
 
 namespace {
 
@@ -54,9 +59,14 @@ int main(int argc, char* argv[]) {
   // The windows, in this order: the main window (its FormCreate opens the data
   // archive, arranges the install buttons and starts the verification) ...
   veridon::TfrmMain frmMain;
-  // ... the progress window TfrmStatusDialog (it shows itself at once) ...
+  // ... the progress window TfrmStatusDialog (it shows itself at once), to
+  // which the verification reports from now on ...
+  veridon::TfrmStatusDialog frmStatusDialog;
+  veridon::SetStatusDialog(&frmStatusDialog);
   // ... and the defective-CD window TfrmError, hidden, which the main window's
-  // timer shows once the verification has failed: frmMain.SetErrorWindow(...).
+  // timer shows once the verification has failed.
+  veridon::TfrmError frmError;
+  frmMain.SetErrorWindow(&frmError);
 
   // The message loop shows the main window; its first activation fills the
   // booklet menu. An immediate termination request ends the loop without
@@ -65,5 +75,12 @@ int main(int argc, char* argv[]) {
   const int exitCode = QApplication::exec();
 
   FinaliseUnits();
+  // Nothing waits for the verification: a run still going is cut off with the
+  // process. It must not see the windows, the class registry or anything else
+  // destroyed under it, so the process then ends without running destructors.
+  if (veridon::TCheckInstallation::Running()) {
+    std::fflush(nullptr);
+    std::quick_exit(exitCode);
+  }
   return exitCode;
 }
