@@ -29,6 +29,7 @@
 #include "search/SuchVolltext.h"
 #include "search/indexes.h"
 #include "support/cd_tree.h"
+#include "verify/autorun_check.h"
 
 namespace veridon {
 namespace {
@@ -61,6 +62,8 @@ Strings Lines(const QListWidget& box) {
 class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A main window made here verifies nothing: the tests set InstallationFailed themselves.
+    SetVerificationStarter([] {});
     RegisterContainerClasses();
     auto app = std::make_unique<RecordingApplication>();
     app_ = app.get();
@@ -100,16 +103,21 @@ class SearchWindowTest : public ::testing::Test {
   }
 
   // Runs check on the modal window that `run` opens, then closes that window.
+  // The timer lives only as long as this call, so it never fires after a run
+  // that opened no window.
   template <class Window>
   static bool WithModal(const std::function<void()>& run, const std::function<void(Window&)>& check) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
       auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
       if (!w) return;
       seen = true;
       check(*w);
       w->cmdCloseExecute();
     });
+    timer.start(0);
     run();
     return seen;
   }
