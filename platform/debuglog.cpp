@@ -25,7 +25,7 @@ void Post(DebugKind kind, std::string_view text, std::string_view data, bool has
       std::lock_guard lock(state.mutex);
       transport = state.transport;
     }
-    if (!transport) return;
+    if (!transport || !transport->Listening()) return;
     DebugRecord record;
     record.kind = kind;
     record.text = std::string(text);

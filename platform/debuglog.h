@@ -27,6 +27,9 @@ class DebugTransport {
  public:
   virtual ~DebugTransport() = default;
   virtual void Send(const DebugRecord& record) = 0;  // must not block
+  // False while the transport knows that nobody receives (no viewer runs);
+  // the channel then builds no record at all.
+  virtual bool Listening() const { return true; }
 };
 
 // Keeps every record; for tests.

@@ -6,7 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -95,9 +97,17 @@ class SocketTransport : public DebugTransport {
     const std::string bytes = EncodeDebugDatagram(datagram);
     // Non-blocking: with no viewer (ENOENT, ECONNREFUSED) or a full queue
     // (EAGAIN) the record is dropped.
-    sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr_),
-           sizeof addr_);
+    if (sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr_),
+               sizeof addr_) < 0 &&
+        (errno == ENOENT || errno == ECONNREFUSED)) {
+      // Nobody listens. Stay quiet for a moment instead of paying a system
+      // call per message: a search can log thousands of them. A viewer that
+      // starts now misses at most this interval.
+      quietUntil_.store(NowTicks() + kQuietTicks, std::memory_order_relaxed);
+    }
   }
+
+  bool Listening() const override { return NowTicks() >= quietUntil_.load(std::memory_order_relaxed); }
 
  private:
   void SetUp() {
@@ -112,8 +122,15 @@ class SocketTransport : public DebugTransport {
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   }
 
+  static std::int64_t NowTicks() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  static constexpr std::int64_t kQuietTicks = 250;  // milliseconds
+
   std::string path_;
   bool fixed_;
+  std::atomic<std::int64_t> quietUntil_{0};
   std::once_flag setUp_;
   sockaddr_un addr_{};
   int fd_ = -1;

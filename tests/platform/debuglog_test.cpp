@@ -129,7 +129,10 @@ TEST(DebugSocket, ReachesAViewerAndIsSilentWithoutOne) {
   auto transport = MakeSocketTransport(path);
   DebugRecord record;
   record.text = "before the viewer";
+  EXPECT_TRUE(transport->Listening());
   EXPECT_NO_THROW(transport->Send(record));  // nobody listens: dropped
+  // and the channel skips building records for a moment
+  EXPECT_FALSE(transport->Listening());
   {
     DebugReceiver viewer(path);
     record.kind = DebugKind::Error;
