@@ -83,6 +83,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect g
   auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(geometry);
+  edit->setCursorPosition(0);  // a field without the focus shows its text from the start
   QPalette colours = edit->palette();
   colours.setColor(QPalette::Base, ScrollBarColour());
   edit->setPalette(colours);

@@ -1,6 +1,7 @@
 // The program veridon: the start menu of the CD. Started with the CD root as
 // its current directory; no command line, no configuration.
 #include <QApplication>
+#include <QFont>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(title);
   QApplication::setApplicationDisplayName(title);
   QApplication::setQuitOnLastWindowClosed(false);  // closing TfrmMain ends the program
+  // The windows name the Windows fonts they were laid out with. Where those
+  // are missing, take the metric-compatible free fonts, so that texts fit
+  // their fields as designed.
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   // The platform seam: message boxes, main-thread calls and the termination
   // request through Qt, documents through the desktop's shell.
   veridon::SetDialogs(std::make_unique<veridon::QtDialogs>());
