@@ -3,6 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -57,15 +63,36 @@ TEST_F(PipelineTest, GoodCdPassesWithEveryProgressStepAndLeavesNoTemporaryFiles)
   EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
 }
 
-TEST_F(PipelineTest, ThreadRunOfGoodCdEndsOnItsOwn) {
+// Headless, the reports run on the verification thread itself: there the sink
+// sees the thread's own scheduling priority.
+class PrioritySink : public RecordingSink {
+ public:
+  void UpdateStatus(const std::u16string& text, std::int32_t percent) override {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    if (errno == 0) niceness.push_back(nice);
+    RecordingSink::UpdateStatus(text, percent);
+  }
+  std::vector<int> niceness;
+};
+
+TEST_F(PipelineTest, ThreadRunOfGoodCdEndsOnItsOwnOneStepBelowNormal) {
   Master();
-  TCheckInstallation::Start(sink_);
+  errno = 0;
+  const int before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+  ASSERT_EQ(errno, 0);
+  PrioritySink sink;
+  TCheckInstallation::Start(sink);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (TCheckInstallation::Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_FALSE(TCheckInstallation::Running());
   EXPECT_FALSE(IsInstallationFailed());
-  EXPECT_EQ(sink_.hidden, 1);
-  EXPECT_EQ(sink_.Percents().back(), 105);
+  EXPECT_EQ(sink.hidden, 1);
+  EXPECT_EQ(sink.Percents().back(), 105);
+  ASSERT_FALSE(sink.niceness.empty());
+  EXPECT_EQ(sink.niceness.front(), std::min(before + 1, 19));
+  // The thread that started the run keeps its priority.
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), before);
 }
 
 // A missing half of the control pair ends the run before any report.
