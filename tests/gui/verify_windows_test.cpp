@@ -72,6 +72,7 @@ TEST(StatusDialogTest, UpdateAndHide) {
 struct MeterCase {
   int value;
   int filledPercent;
+  friend void PrintTo(const MeterCase& c, std::ostream* os) { *os << "value " << c.value; }
 };
 
 class MeterTest : public ::testing::TestWithParam<MeterCase> {};
