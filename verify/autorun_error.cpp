@@ -110,7 +110,9 @@ void OpenCdFile(const std::string& relative) {
 
 }  // namespace
 
-TfrmError::TfrmError(QWidget* parent) : QWidget(parent, Qt::Tool) {
+// A tool window: a small caption bar with a close button only.
+TfrmError::TfrmError(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmError");
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Wrong CD"));

@@ -132,6 +132,8 @@ TEST_F(ErrorWindowTest, CreatedHiddenWithItsLayoutAndTexts) {
   TfrmError window;
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE((window.windowFlags() & Qt::WindowType_Mask) == Qt::Tool);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(window.size(), QSize(775, 446));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("CD defective"));
   EXPECT_EQ(window.palette().color(QPalette::Window), QColor(250, 239, 216));
