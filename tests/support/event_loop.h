@@ -1,8 +1,10 @@
-// Waiting in window tests: runs a real event loop (one that blocks when the
-// queue is empty, as the program's does) until a condition holds or a
-// deadline passes.
+// Waiting in window tests: runs the event loop (waiting, when the queue is
+// empty, as the program's loop does, so that idle-time handlers run) until a
+// condition holds or a deadline passes.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -12,18 +14,16 @@ namespace veridon::test {
 
 inline bool RunLoopUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   if (condition()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (condition()) loop.quit();
-  });
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  poll.start();
-  deadline.start(timeoutMs);
-  loop.exec();
+  // processEvents rather than a nested QEventLoop: after a termination request
+  // (QCoreApplication::exit) a nested loop would return at once until the
+  // next exec(), and a test would wait for nothing.
+  QTimer wake;  // ends each wait, so that the deadline is seen
+  wake.start(10);
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   return condition();
 }
 
