@@ -1,9 +1,6 @@
 // The key verbs of veridon-cd, run as the program itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,20 +12,15 @@
 #include <vector>
 
 #include "formats/LbRSA.h"
+#include "support/run_tool.h"
 #include "veridon_config.h"
-
-extern char** environ;
 
 namespace veridon {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::ToolResult;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -54,29 +46,7 @@ class KeyVerbs : public ::testing::Test {
 
   fs::path P(const std::string& name) const { return dir_ / name; }
 
-  Result Run(std::vector<std::string> args) const {
-    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = P("stdout.txt").string(), errPath = P("stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-    return r;
-  }
+  Result Run(std::vector<std::string> args) const { return test::RunVeridonCd(dir_, std::move(args)); }
 
   // A key pair and its key file under the build's passphrase.
   void MakeKeys() {

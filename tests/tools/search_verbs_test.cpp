@@ -1,7 +1,4 @@
 // veridon-cd search and themes, run as the program itself over a small CD.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,20 +10,15 @@
 
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
+#include "support/run_tool.h"
 #include "tools/temp_folder.h"
-
-extern char** environ;
 
 namespace veridon {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::ToolResult;
 
 class SearchVerbs : public ::testing::Test {
  protected:
@@ -58,30 +50,7 @@ class SearchVerbs : public ::testing::Test {
     std::ofstream(cd_ / "07_HTML" / "themen.tab", std::ios::binary) << bytes;
   }
 
-  Result Run(std::vector<std::string> args) const {
-    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = (dir_.path() / "stdout.txt").string();
-    const std::string errPath = (dir_.path() / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = test::Slurp(outPath);
-    r.err = test::Slurp(errPath);
-    return r;
-  }
+  Result Run(std::vector<std::string> args) const { return test::RunVeridonCd(dir_.path(), std::move(args)); }
 
   test::TempFolder dir_;
   fs::path cd_;

@@ -1,50 +1,22 @@
 // veridon-cd verify, run as the program itself on small CDs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/run_tool.h"
 #include "tests/verify/test_cd.h"
-
-extern char** environ;
 
 namespace veridon::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = ToolResult;
 
 class VerifyVerbTest : public CdTest {
  protected:
-  Outcome Verify(std::vector<std::string> args) {
-    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
-    args.insert(args.begin(), {program, "verify"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = (base_ / "stdout.txt").string(), errPath = (base_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadWholeFile(outPath);
-    r.err = ReadWholeFile(errPath);
-    return r;
+  Outcome Verify(std::vector<std::string> args) const {
+    args.insert(args.begin(), "verify");
+    return RunVeridonCd(base_, std::move(args));
   }
 };
 
