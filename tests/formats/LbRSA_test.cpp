@@ -7,8 +7,6 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "formats/LbRSAPem.h"
+#include "support/temp_folder.h"
 
 namespace veridon {
 namespace {
@@ -395,14 +394,9 @@ namespace {
 
 class RsaFileTest : public RsaTest {
  protected:
-  void SetUp() override {
-    RsaTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("veridon-lbrsa-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string P(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  test::TempFolder folder_;
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(RsaFileTest, FilesBothWays) {

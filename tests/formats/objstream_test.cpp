@@ -1,7 +1,6 @@
 #include "formats/ObjStream.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "support/FailingStream.h"
+#include "support/temp_folder.h"
 #include "test_classes.h"
 #include "wire.h"
 
@@ -297,17 +297,10 @@ TEST(StreamAdapterTest, ReleasesTheInnerStreamOnlyWhenOwner) {
 
 class ObjStreamFileTest : public ObjStreamTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("veridon-objstream-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string PathOf(const std::string& name) const { return Utf8ToAnsi((dir_ / name).string()); }
 
-  std::filesystem::path dir_;
+  test::TempFolder folder_;
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(ObjStreamFileTest, ReadObjectFromFile) {

@@ -1,13 +1,13 @@
 #include "platform/stream.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/ansi.h"
 #include "support/FailingStream.h"
+#include "support/temp_folder.h"
 
 namespace veridon {
 namespace {
@@ -16,18 +16,11 @@ namespace fs = std::filesystem;
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("veridon-stream-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // The path of a file in the test folder, in the system's 8-bit text.
   std::string PathOf(const std::string& name) const { return Utf8ToAnsi((dir_ / name).string()); }
 
-  fs::path dir_;
+  test::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FileStreamTest, WritesAndReadsBackAFile) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/stream.h"
 #include "search/indexes.h"
+#include "support/temp_folder.h"
 
 namespace veridon::test {
 
@@ -60,11 +62,8 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     RegisterContainerClasses();
     previousDir_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("veridon-search-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
+    folder_.emplace("veridon-search");
+    root_ = folder_->path();
     std::filesystem::current_path(root_);
     auto dialogs = std::make_unique<RecordingDialogs>();
     dialogs_ = dialogs.get();
@@ -81,8 +80,7 @@ class SearchTest : public ::testing::Test {
     ReleaseSearchIndexes();
     DebugLog.SetTransport(previousTransport_);
     std::filesystem::current_path(previousDir_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    folder_.reset();
   }
 
   // A file of the CD, its path given with "\".
@@ -132,6 +130,7 @@ class SearchTest : public ::testing::Test {
   std::shared_ptr<DebugRecorder> recorder_;
 
  private:
+  std::optional<TempFolder> folder_;
   std::filesystem::path previousDir_;
   std::shared_ptr<DebugTransport> previousTransport_;
 };

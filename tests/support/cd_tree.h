@@ -4,7 +4,6 @@
 // and a diagnostic recorder, and clears the verification failure.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +11,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,19 +19,16 @@
 #include "platform/debuglog.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "support/temp_folder.h"
 
 namespace veridon::test {
 
 class CdTree {
  public:
-  CdTree() : previousDir_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veridon-cd-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    scratch_ = pattern;
+  CdTree() {
     std::filesystem::create_directories(scratch_ / "cd");
     std::filesystem::create_directories(scratch_ / "tmp");
-    if (const char* old = getenv("TMPDIR")) previousTmp_ = old;
-    setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
+    tmpDir_.emplace(scratch_ / "tmp");
     std::filesystem::current_path(scratch_ / "cd");
 
     auto shell = std::make_unique<RecordingShell>();
@@ -50,14 +45,6 @@ class CdTree {
   ~CdTree() {
     InstallationFailed.store(false);
     DebugLog.SetTransport(previousTransport_);
-    std::error_code ignored;
-    std::filesystem::current_path(previousDir_, ignored);
-    if (previousTmp_) {
-      setenv("TMPDIR", previousTmp_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(scratch_, ignored);
   }
 
   CdTree(const CdTree&) = delete;
@@ -97,9 +84,12 @@ class CdTree {
   DebugRecorder& Diagnostics() const { return *recorder_; }
 
  private:
-  std::filesystem::path previousDir_;
-  std::filesystem::path scratch_;
-  std::optional<std::string> previousTmp_;
+  // Made in this order and gone in the reverse one: the current directory
+  // and $TMPDIR come back before the folder is removed.
+  TempFolder folder_{"veridon-cd"};
+  const std::filesystem::path& scratch_ = folder_.path();
+  CurrentDirRestorer restorer_;
+  std::optional<TmpDirOverride> tmpDir_;
   RecordingShell* shell_ = nullptr;
   RecordingDialogs* dialogs_ = nullptr;
   std::shared_ptr<DebugRecorder> recorder_;

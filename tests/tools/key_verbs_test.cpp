@@ -1,7 +1,6 @@
 // The key verbs of veridon-cd, run as the program itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "formats/LbRSA.h"
 #include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "veridon_config.h"
 
 namespace veridon {
@@ -35,14 +35,6 @@ void Spit(const fs::path& p, const std::string& bytes) {
 
 class KeyVerbs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("veridon-keyverbs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path P(const std::string& name) const { return dir_ / name; }
 
@@ -54,7 +46,8 @@ class KeyVerbs : public ::testing::Test {
     ASSERT_EQ(Run({"keyfile", P("key.pem"), P("keyspace.pub")}).status, 0);
   }
 
-  fs::path dir_;
+  test::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(KeyVerbs, KeygenWritesAnOwnerOnlyPemAndNeverReplacesIt) {

@@ -16,7 +16,7 @@
 #include "platform/ansi.h"
 #include "platform/digest.h"
 #include "search/wordform.h"
-#include "tests/tools/temp_folder.h"
+#include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/sample_edition.h"

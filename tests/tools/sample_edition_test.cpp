@@ -7,7 +7,7 @@
 
 #include "app/edition.h"
 #include "platform/ansi.h"
-#include "tests/tools/temp_folder.h"
+#include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
 

@@ -11,7 +11,7 @@
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
 #include "support/run_tool.h"
-#include "tools/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace veridon {
 namespace {

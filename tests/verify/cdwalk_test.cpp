@@ -1,7 +1,6 @@
 #include "verify/cdwalk.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <set>
 
 #include "platform/ansi.h"
+#include "support/temp_folder.h"
 
 namespace veridon {
 namespace {
@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 class CdWalkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("veridon-cdwalk-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
 
   void File(const std::string& utf8Path) {
     fs::create_directories((root_ / utf8Path).parent_path());
@@ -29,7 +23,8 @@ class CdWalkTest : public ::testing::Test {
   }
   void Folder(const std::string& utf8Path) { fs::create_directories(root_ / utf8Path); }
 
-  fs::path root_;
+  test::TempFolder folder_;
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(CdWalkTest, ListsFilesAndFoldersAndSkipsTheControlFiles) {

@@ -16,9 +16,8 @@ using ::testing::IsEmpty;
 class SampleCdTest : public CdTest {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/veridon-sample-cd-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    master_ = pattern;
+    folder_ = new TempFolder("veridon-sample-cd");
+    master_ = folder_->path();
     WriteWholeFile((master_ / "key.pem").string(), TestKeyPem());
     edition::SampleOptions sample;
     sample.proclamations = 20;
@@ -29,8 +28,8 @@ class SampleCdTest : public CdTest {
     edition::MasterCd(master_ / "src", master_ / "cd", master_ / "key.pem", options);
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(master_, ignored);
+    delete folder_;
+    folder_ = nullptr;
   }
 
   void CopyCd() {
@@ -43,10 +42,12 @@ class SampleCdTest : public CdTest {
     check.Execute();
   }
 
+  static TempFolder* folder_;
   static fs::path master_;
   RecordingSink sink_;
 };
 
+TempFolder* SampleCdTest::folder_ = nullptr;
 fs::path SampleCdTest::master_;
 
 TEST_F(SampleCdTest, MasteredCdVerifies) {

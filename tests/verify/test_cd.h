@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "platform/digest.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
+#include "support/temp_folder.h"
 #include "veridon_config.h"
 #include "verify/autorun_check.h"
 
@@ -155,17 +157,13 @@ class RecordingSink : public StatusSink {
 class CdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldCwd_ = fs::current_path();
-    char pattern[] = "/tmp/veridon-verify-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
+    restorer_.emplace();
+    folder_.emplace("veridon-verify");
+    base_ = folder_->path();
     cd_ = base_ / "cd";
     tmp_ = base_ / "tmp";
     fs::create_directories(tmp_);
-    const char* old = std::getenv("TMPDIR");
-    hadTmpdir_ = old != nullptr;
-    if (old) oldTmpdir_ = old;
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    tmpDir_.emplace(tmp_);
     RegisterContainerClasses();
     SetApplication(MakeHeadlessApplication());
     InstallationFailed.store(false);
@@ -175,15 +173,10 @@ class CdTest : public ::testing::Test {
 
   void TearDown() override {
     DebugLog.SetTransport(previousTransport_);
-    fs::current_path(oldCwd_);
-    if (hadTmpdir_) {
-      ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    restorer_.reset();
+    tmpDir_.reset();
     InstallationFailed.store(false);
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
+    folder_.reset();
   }
 
   // Builds the CD and makes it the current directory.
@@ -218,9 +211,9 @@ class CdTest : public ::testing::Test {
   fs::path base_, cd_, tmp_;
 
  private:
-  fs::path oldCwd_;
-  std::string oldTmpdir_;
-  bool hadTmpdir_ = false;
+  std::optional<CurrentDirRestorer> restorer_;
+  std::optional<TempFolder> folder_;
+  std::optional<TmpDirOverride> tmpDir_;
   std::shared_ptr<DebugRecorder> recorder_;
   std::shared_ptr<DebugTransport> previousTransport_;
 };

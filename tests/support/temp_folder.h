@@ -1,0 +1,83 @@
+// Folders and settings a test borrows and gives back: a private temporary
+// folder removed with everything in it, $TMPDIR pointed elsewhere, and the
+// current directory restored.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace veridon::test {
+
+// A new empty folder below the system's temporary folder, named prefix plus a
+// unique suffix, removed with everything in it when the object goes.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix = "veridon-test") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    // A test may have taken the owner's rights away; removing needs them.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points $TMPDIR at a folder for the life of the object.
+class TmpDirOverride {
+ public:
+  explicit TmpDirOverride(const std::filesystem::path& dir) {
+    if (const char* old = getenv("TMPDIR")) old_ = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpDirOverride() {
+    if (old_) {
+      setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  TmpDirOverride(const TmpDirOverride&) = delete;
+  TmpDirOverride& operator=(const TmpDirOverride&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Makes the current directory again what it was when the object was made.
+class CurrentDirRestorer {
+ public:
+  CurrentDirRestorer() : previous_(std::filesystem::current_path()) {}
+  ~CurrentDirRestorer() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  CurrentDirRestorer(const CurrentDirRestorer&) = delete;
+  CurrentDirRestorer& operator=(const CurrentDirRestorer&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+inline std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace veridon::test
