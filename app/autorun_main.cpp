@@ -28,6 +28,7 @@
 #include "app/widgets/JpegImage.h"
 #include "app/widgets/TOvcURL.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
 #include "verify/autorun_check.h"
@@ -48,9 +49,6 @@ constexpr char kEnterKey = 13;
 bool IsWindowSwitch(const QFocusEvent& event) {
   return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
 }
-
-QString ToQt(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
-std::string FromQt(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
 
 // The system's scroll-bar colour, the background of the edit fields.
 QColor ScrollBarColour() { return QApplication::palette("QScrollBar").color(QPalette::Button); }
@@ -94,7 +92,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect g
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(ToQt(kApplicationTitle));
+  setWindowTitle(AnsiToQString(kApplicationTitle));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
   QPalette colours = palette();
@@ -286,7 +284,7 @@ void TfrmMain::FormActivate() {
       const auto* book = dynamic_cast<const singleBook*>(value.AsObject().get());
       if (book == nullptr) continue;
       QMenu* target = position <= 30 ? mnuSubThemeBooklets1 : mnuSubThemeBooklets2;
-      auto* item = new QAction(ToQt(book->Number + " - " + book->Title), target);
+      auto* item = new QAction(AnsiToQString(book->Number + " - " + book->Title), target);
       item->setData(position);
       connect(item, &QAction::triggered, this, [this, item] { RunHandler([this, item] { cmdOpenThemeBookletExecute(item); }); });
       target->addAction(item);
@@ -354,9 +352,9 @@ void TfrmMain::cmdOpenThemeBookletExecute(QAction* sender) {
   OpenThemeBooklet(*BookletCatalogue, sender->data().toInt());
 }
 
-void TfrmMain::cmdSearchRevelationExecute() { ShowProclamation(FromQt(SucheKundgabe->text())); }
+void TfrmMain::cmdSearchRevelationExecute() { ShowProclamation(QStringToAnsi(SucheKundgabe->text())); }
 
-void TfrmMain::cmdPrintRevelationExecute() { PrintProclamation(Unzip_, FromQt(SucheKundgabe->text())); }
+void TfrmMain::cmdPrintRevelationExecute() { PrintProclamation(Unzip_, QStringToAnsi(SucheKundgabe->text())); }
 
 void TfrmMain::cmdInstallAcrobatUpdate(QAction& action) {
   action.setEnabled(FileExists(LoadResString(resAdobeInstallerPath)));

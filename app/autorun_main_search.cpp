@@ -9,6 +9,7 @@
 #include "app/autorun_main.h"
 #include "app/autorun_resource.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 #include "platform/dialogs.h"
 #include "search/SuchThemen.h"
 #include "search/SuchVolltext.h"
@@ -20,7 +21,7 @@ namespace veridon {
 
 namespace {
 
-std::string FieldText(const QLineEdit& field) { return Utf16ToAnsi(field.text().toStdU16String()); }
+std::string FieldText(const QLineEdit& field) { return QStringToAnsi(field.text()); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TOvcPictureLabel.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 #include "search/indexes.h"
 #include "search/query.h"
 #include "search/revelation.h"
@@ -21,8 +22,6 @@
 namespace veridon {
 
 namespace {
-
-QString ToQString(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
 
 QFont PixelFont(const QString& family, int pixels) {
   QFont font(family);
@@ -114,14 +113,14 @@ void TfrmSuchThemen::CreateControls() {
 }
 
 void TfrmSuchThemen::FormCreate() {
-  setWindowTitle(ToQString(LoadResString(resSearchResultCaption)));
-  BitBtn1->setText(ToQString(LoadResString(resClose)));
-  BitBtn2->setText(ToQString(LoadResString(resOpen)));
-  BitBtn3->setText(ToQString(LoadResString(resPrint)));
-  txtTitle->setText(ToQString(LoadResString(resThemeSearchTitle)));
-  txtDef1->setText(ToQString(LoadResString(resThemeDescriptionHeading)));
+  setWindowTitle(AnsiToQString(LoadResString(resSearchResultCaption)));
+  BitBtn1->setText(AnsiToQString(LoadResString(resClose)));
+  BitBtn2->setText(AnsiToQString(LoadResString(resOpen)));
+  BitBtn3->setText(AnsiToQString(LoadResString(resPrint)));
+  txtTitle->setText(AnsiToQString(LoadResString(resThemeSearchTitle)));
+  txtDef1->setText(AnsiToQString(LoadResString(resThemeDescriptionHeading)));
   txtDef1->adjustSize();
-  txtDef2->setText(ToQString(LoadResString(resMatchingProclamations)));
+  txtDef2->setText(AnsiToQString(LoadResString(resMatchingProclamations)));
   txtDef2->adjustSize();
 }
 
@@ -141,14 +140,14 @@ void TfrmSuchThemen::showEvent(QShowEvent* event) {
 
 void TfrmSuchThemen::SetSearchText(const std::string& text) {
   SearchText_ = text;
-  txtNotify->setText(ToQString(FormatResString(resThemeNotice, text)));
+  txtNotify->setText(AnsiToQString(FormatResString(resThemeNotice, text)));
 }
 
 void TfrmSuchThemen::SetResultList(std::unique_ptr<std::vector<std::string>> list) {
   ResultList_ = std::move(list);
   BegriffBox->clear();
   if (!ResultList_) return;
-  for (const std::string& entry : *ResultList_) BegriffBox->addItem(ToQString(SplitThemeEntry(entry).title));
+  for (const std::string& entry : *ResultList_) BegriffBox->addItem(AnsiToQString(SplitThemeEntry(entry).title));
   BegriffBox->SetItemIndex(-1);
 }
 
@@ -161,17 +160,17 @@ void TfrmSuchThemen::cmdSyncExecute() {
   if (!ResultList_ || index < 0 || static_cast<std::size_t>(index) >= ResultList_->size()) return;
   const ThemeEntryParts parts = SplitThemeEntry((*ResultList_)[static_cast<std::size_t>(index)]);
   Subtitle->clear();
-  Subtitle->setPlainText(ToQString(parts.description));
+  Subtitle->setPlainText(AnsiToQString(parts.description));
   Subtitle->verticalScrollBar()->setValue(0);
   X->clear();
   if (!LoadSearchIndexes()) return;
-  for (const std::string& line : BookletResultLines(parts.numbers)) X->addItem(ToQString(line));
+  for (const std::string& line : BookletResultLines(parts.numbers)) X->addItem(AnsiToQString(line));
 }
 
 std::string TfrmSuchThemen::SelectedNumber() const {
   const int index = X->ItemIndex();
   if (index < 0) return {};
-  return NumberOfResultLine(Utf16ToAnsi(X->item(index)->text().toStdU16String()));
+  return NumberOfResultLine(QStringToAnsi(X->item(index)->text()));
 }
 
 void TfrmSuchThemen::cmdOpenExecute() {

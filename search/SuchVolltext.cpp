@@ -11,14 +11,13 @@
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TOvcPictureLabel.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 #include "search/query.h"
 #include "search/revelation.h"
 
 namespace veridon {
 
 namespace {
-
-QString ToQString(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
 
 QFont PixelFont(const QString& family, int pixels) {
   QFont font(family);
@@ -89,11 +88,11 @@ void TfrmSuchVolltext::CreateControls() {
 }
 
 void TfrmSuchVolltext::FormCreate() {
-  setWindowTitle(ToQString(LoadResString(resSearchResultCaption)));
-  txtTitle->setText(ToQString(LoadResString(resFullTextSearchTitle)));
-  BitBtn1->setText(ToQString(LoadResString(resOpen)));
-  BitBtn2->setText(ToQString(LoadResString(resPrint)));
-  BitBtn3->setText(ToQString(LoadResString(resClose)));
+  setWindowTitle(AnsiToQString(LoadResString(resSearchResultCaption)));
+  txtTitle->setText(AnsiToQString(LoadResString(resFullTextSearchTitle)));
+  BitBtn1->setText(AnsiToQString(LoadResString(resOpen)));
+  BitBtn2->setText(AnsiToQString(LoadResString(resPrint)));
+  BitBtn3->setText(AnsiToQString(LoadResString(resClose)));
 }
 
 void TfrmSuchVolltext::FormClose() { ResultList_.reset(); }
@@ -116,14 +115,14 @@ void TfrmSuchVolltext::showEvent(QShowEvent* event) {
 
 void TfrmSuchVolltext::SetSearchText(const std::string& text) {
   SearchText_ = text;
-  txtNotify->setText(ToQString(FormatResString(resFullTextNotice, text)));
+  txtNotify->setText(AnsiToQString(FormatResString(resFullTextNotice, text)));
 }
 
 void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> list) {
   ResultList_ = std::move(list);
   BegriffBox->clear();
   if (!ResultList_) return;
-  for (const std::string& line : *ResultList_) BegriffBox->addItem(ToQString(line));
+  for (const std::string& line : *ResultList_) BegriffBox->addItem(AnsiToQString(line));
   BegriffBox->SetItemIndex(-1);
 }
 
@@ -132,7 +131,7 @@ void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->trigger(); }
 std::string TfrmSuchVolltext::SelectedNumber() const {
   const int index = BegriffBox->ItemIndex();
   if (index < 0) return {};
-  return NumberOfResultLine(Utf16ToAnsi(BegriffBox->item(index)->text().toStdU16String()));
+  return NumberOfResultLine(QStringToAnsi(BegriffBox->item(index)->text()));
 }
 
 void TfrmSuchVolltext::cmdOpenRevelationExecute() {

@@ -13,6 +13,7 @@
 #include "app/autorun_resource.h"
 #include "app/kwtools.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/shell.h"
@@ -23,7 +24,7 @@ namespace {
 // A message-table text for a caption. The table's line break (line feed,
 // carriage return) becomes Qt's line feed.
 QString Caption(int id) {
-  QString text = QString::fromStdU16String(AnsiToUtf16(LoadResString(id)));
+  QString text = AnsiToQString(LoadResString(id));
   text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   return text;
 }

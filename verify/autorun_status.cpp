@@ -9,6 +9,7 @@
 
 #include "app/autorun_resource.h"
 #include "platform/ansi.h"
+#include "platform/qt/qt_text.h"
 
 namespace veridon {
 
@@ -82,7 +83,7 @@ void TfrmStatusDialog::FormCreate() {
   } else {
     move(50, 50);
   }
-  setWindowTitle(QString::fromStdU16String(AnsiToUtf16(LoadResString(resCheckingGenuineCd))));
+  setWindowTitle(AnsiToQString(LoadResString(resCheckingGenuineCd)));
 }
 
 void TfrmStatusDialog::UpdateStatus(const std::u16string& text, std::int32_t percent) {
