@@ -24,13 +24,14 @@
 #include "app/proclamation.h"
 #include "app/state.h"
 #include "app/widgets/ActionList.h"
+#include "app/widgets/Controls.h"
 #include "app/widgets/Glyphs.h"
 #include "app/widgets/JpegImage.h"
 #include "app/widgets/TOvcURL.h"
 #include "platform/ansi.h"
-#include "platform/qt/qt_text.h"
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
+#include "platform/qt/qt_text.h"
 #include "verify/autorun_check.h"
 
 // The window's pictures are compiled into the static library; a reference from
@@ -53,11 +54,7 @@ bool IsWindowSwitch(const QFocusEvent& event) {
 // The system's scroll-bar colour, the background of the edit fields.
 QColor ScrollBarColour() { return QApplication::palette("QScrollBar").color(QPalette::Button); }
 
-QFont WindowFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(11);
-  return font;
-}
+QFont WindowFont() { return PixelFont(QStringLiteral("MS Sans Serif"), 11); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -68,12 +65,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QList<QIcon>& glyphs, int glyph) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(geometry);
-  button->setIcon(glyphs.at(glyph));
+  QPushButton* button = MakePushButton(parent, QString::fromLatin1(name), geometry, glyphs.at(glyph));
   button->setIconSize(QSize(16, 16));
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -138,8 +131,7 @@ void TfrmMain::CreateControls() {
   if (picture.open(QIODevice::ReadOnly)) imgBackground->setPixmap(QPixmap::fromImage(DecodeJpeg(picture.readAll())));
 
   Label1 = MakeLabel(p, "Label1", "Contents", 392, 19);
-  QFont heading(QStringLiteral("Arial"));
-  heading.setPixelSize(29);
+  QFont heading = PixelFont(QStringLiteral("Arial"), 29);
   heading.setBold(true);
   heading.setItalic(true);
   heading.setUnderline(true);

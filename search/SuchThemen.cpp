@@ -11,6 +11,7 @@
 #include "app/autorun_resource.h"
 #include "app/proclamation.h"
 #include "app/widgets/ActionList.h"
+#include "app/widgets/Controls.h"
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TOvcPictureLabel.h"
 #include "platform/ansi.h"
@@ -20,16 +21,6 @@
 #include "search/revelation.h"
 
 namespace veridon {
-
-namespace {
-
-QFont PixelFont(const QString& family, int pixels) {
-  QFont font(family);
-  font.setPixelSize(pixels);
-  return font;
-}
-
-}  // namespace
 
 TfrmSuchThemen::TfrmSuchThemen(TfrmMain& owner)
     : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -60,15 +51,11 @@ void TfrmSuchThemen::CreateControls() {
   txtTitle->setFont(PixelFont("Arial", 21));
   txtTitle->move(16, 8);
 
-  txtNotify = new QLabel(this);
-  txtNotify->setObjectName("txtNotify");
-  txtNotify->setTextFormat(Qt::PlainText);  // the search text is shown as typed
-  txtNotify->setWordWrap(true);
-  txtNotify->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Plain text: the search text is shown as typed.
+  txtNotify = MakeTextLabel(this, "txtNotify", {8, 40, 329, 97});
   QFont notifyFont = font();
   notifyFont.setPixelSize(13);
   txtNotify->setFont(notifyFont);
-  txtNotify->setGeometry(8, 40, 329, 97);
 
   txtDef1 = new QLabel(this);
   txtDef1->setObjectName("txtDef1");
@@ -98,18 +85,9 @@ void TfrmSuchThemen::CreateControls() {
   X->setGeometry(352, 160, 321, 161);
   connect(X, &QListWidget::itemDoubleClicked, this, [this] { xDblClick(); });
 
-  const auto makeButton = [this](const char* name, QAction* action, int left, int width) {
-    auto* button = new QPushButton(this);
-    button->setObjectName(name);
-    button->setGeometry(left, 336, width, 25);
-    button->setIcon(action->icon());
-    button->setAutoDefault(false);
-    BindButton(*button, *action);
-    return button;
-  };
-  BitBtn1 = makeButton("BitBtn1", cmdClose, 120, 97);
-  BitBtn2 = makeButton("BitBtn2", cmdOpen, 352, 145);
-  BitBtn3 = makeButton("BitBtn3", cmdPrint, 528, 145);
+  BitBtn1 = MakeActionButton(this, "BitBtn1", {120, 336, 97, 25}, *cmdClose);
+  BitBtn2 = MakeActionButton(this, "BitBtn2", {352, 336, 145, 25}, *cmdOpen);
+  BitBtn3 = MakeActionButton(this, "BitBtn3", {528, 336, 145, 25}, *cmdPrint);
 }
 
 void TfrmSuchThemen::FormCreate() {

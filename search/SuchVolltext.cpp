@@ -8,6 +8,7 @@
 #include "app/autorun_resource.h"
 #include "app/proclamation.h"
 #include "app/widgets/ActionList.h"
+#include "app/widgets/Controls.h"
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TOvcPictureLabel.h"
 #include "platform/ansi.h"
@@ -16,16 +17,6 @@
 #include "search/revelation.h"
 
 namespace veridon {
-
-namespace {
-
-QFont PixelFont(const QString& family, int pixels) {
-  QFont font(family);
-  font.setPixelSize(pixels);
-  return font;
-}
-
-}  // namespace
 
 TfrmSuchVolltext::TfrmSuchVolltext(TfrmMain& owner)
     : QDialog(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -58,33 +49,20 @@ void TfrmSuchVolltext::CreateControls() {
   txtTitle->setFont(PixelFont("Arial", 21));
   txtTitle->move(24, 8);
 
-  txtNotify = new QLabel(this);
-  txtNotify->setObjectName("txtNotify");
-  txtNotify->setTextFormat(Qt::PlainText);  // the search text is shown as typed
-  txtNotify->setWordWrap(true);
-  txtNotify->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Plain text: the search text is shown as typed.
+  txtNotify = MakeTextLabel(this, "txtNotify", {16, 40, 313, 81});
   QFont notifyFont = font();
   notifyFont.setPixelSize(13);
   txtNotify->setFont(notifyFont);
-  txtNotify->setGeometry(16, 40, 313, 81);
 
   BegriffBox = new TListBox(13, this);
   BegriffBox->setObjectName("BegriffBox");
   BegriffBox->setGeometry(8, 136, 321, 273);
   connect(BegriffBox, &QListWidget::itemDoubleClicked, this, [this] { BegriffBoxDblClick(); });
 
-  const auto makeButton = [this](const char* name, QAction* action, int left, int width) {
-    auto* button = new QPushButton(this);
-    button->setObjectName(name);
-    button->setGeometry(left, 416, width, 25);
-    button->setIcon(action->icon());
-    button->setAutoDefault(false);
-    BindButton(*button, *action);
-    return button;
-  };
-  BitBtn1 = makeButton("BitBtn1", cmdOpenRevelation, 8, 97);
-  BitBtn2 = makeButton("BitBtn2", cmdPrintRevelation, 120, 97);
-  BitBtn3 = makeButton("BitBtn3", cmdClose, 232, 99);
+  BitBtn1 = MakeActionButton(this, "BitBtn1", {8, 416, 97, 25}, *cmdOpenRevelation);
+  BitBtn2 = MakeActionButton(this, "BitBtn2", {120, 416, 97, 25}, *cmdPrintRevelation);
+  BitBtn3 = MakeActionButton(this, "BitBtn3", {232, 416, 99, 25}, *cmdClose);
 }
 
 void TfrmSuchVolltext::FormCreate() {

@@ -12,10 +12,11 @@
 
 #include "app/autorun_resource.h"
 #include "app/kwtools.h"
+#include "app/widgets/Controls.h"
 #include "platform/ansi.h"
-#include "platform/qt/qt_text.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
+#include "platform/qt/qt_text.h"
 #include "platform/shell.h"
 
 namespace veridon {
@@ -30,8 +31,7 @@ QString Caption(int id) {
 }
 
 QFont ArialFont(int pixelSize, bool bold = false) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(pixelSize);
+  QFont font = PixelFont(QStringLiteral("Arial"), pixelSize);
   font.setBold(bold);
   return font;
 }
@@ -135,43 +135,18 @@ TfrmError::TfrmError(QWidget* parent)
   Image1->setScaledContents(false);
   Image1->setPixmap(DefectiveCdPicture());
 
-  Information = new QLabel(this);
-  Information->setObjectName("Information");
-  Information->setGeometry(272, 48, 489, 305);
-  Information->setWordWrap(true);
-  Information->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Information->setTextFormat(Qt::PlainText);
+  Information = MakeTextLabel(this, "Information", {272, 48, 489, 305});
   Information->setFont(ArialFont(16, true));
 
-  txtProblems = new QLabel(this);
-  txtProblems->setObjectName("txtProblems");
-  txtProblems->setGeometry(16, 352, 241, 41);
-  txtProblems->setWordWrap(true);
-  txtProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  txtProblems->setTextFormat(Qt::PlainText);
+  txtProblems = MakeTextLabel(this, "txtProblems", {16, 352, 241, 41});
 
   // Created in their tab order (close, print, Adobe Reader): the focus chain
   // follows creation.
-  btnClose = new QPushButton(this);
-  btnClose->setObjectName("btnClose");
-  btnClose->setGeometry(608, 400, 153, 28);
-  btnClose->setIcon(ButtonGlyph(Glyph::Close));
-  btnClose->setIconSize(QSize(16, 16));
-
-  btnPrint = new QPushButton(this);
-  btnPrint->setObjectName("btnPrint");
-  btnPrint->setGeometry(448, 400, 153, 28);
-  btnPrint->setIcon(ButtonGlyph(Glyph::Print));
-  btnPrint->setIconSize(QSize(16, 16));
-
-  btnAcrobat = new QPushButton(this);
-  btnAcrobat->setObjectName("btnAcrobat");
-  btnAcrobat->setGeometry(64, 400, 153, 28);
-  btnAcrobat->setIcon(ButtonGlyph(Glyph::Acrobat));
-  btnAcrobat->setIconSize(QSize(16, 16));
-
+  btnClose = MakePushButton(this, "btnClose", {608, 400, 153, 28}, ButtonGlyph(Glyph::Close));
+  btnPrint = MakePushButton(this, "btnPrint", {448, 400, 153, 28}, ButtonGlyph(Glyph::Print));
+  btnAcrobat = MakePushButton(this, "btnAcrobat", {64, 400, 153, 28}, ButtonGlyph(Glyph::Acrobat));
   for (QPushButton* button : {btnClose, btnPrint, btnAcrobat}) {
-    button->setAutoDefault(false);
+    button->setIconSize(QSize(16, 16));
     button->setFocusPolicy(Qt::StrongFocus);
   }
   setTabOrder(btnClose, btnPrint);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/autorun_resource.h"
+#include "app/widgets/Controls.h"
 #include "platform/ansi.h"
 #include "platform/qt/qt_text.h"
 
@@ -46,20 +47,13 @@ TfrmStatusDialog::TfrmStatusDialog(QWidget* parent)
   setFixedSize(kClientWidth + 2 * kInnerBorder, kClientHeight + 2 * kInnerBorder);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(PixelFont(QStringLiteral("Tahoma"), 11));
   setWindowOpacity(192.0 / 255.0);
 
   client_ = new QWidget(this);
   client_->setGeometry(kInnerBorder, kInnerBorder, kClientWidth, kClientHeight);
 
-  Hinweis = new QLabel(client_);
-  Hinweis->setObjectName("Hinweis");
-  Hinweis->setGeometry(8, 8, 300, 33);
-  Hinweis->setWordWrap(true);
-  Hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Hinweis->setTextFormat(Qt::PlainText);
+  Hinweis = MakeTextLabel(client_, "Hinweis", {8, 8, 300, 33});
 
   Fortschritt = new TOvcMeter(client_);
   Fortschritt->setObjectName("Fortschritt");
