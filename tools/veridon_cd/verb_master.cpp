@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/mastering/master.h"
+#include "tools/veridon_cd/options.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
@@ -14,41 +15,33 @@ int RunMaster(const std::vector<std::string>& args) {
   edition::MasterOptions options;
   std::vector<std::string> positional;
   std::string key;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool valued = a == "--key" || a == "--iso" || a == "--stop-share" || a == "--threads";
-    if (valued) {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      const std::string& v = args[++i];
-      if (a == "--key") {
-        key = v;
-      } else if (a == "--iso") {
-        options.iso = v;
-      } else {
-        std::size_t used = 0;
-        double number = 0;
-        try {
-          number = std::stod(v, &used);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used == 0 || used != v.size()) throw UsageError{a + " needs a number, not '" + v + "'"};
-        if (a == "--stop-share") {
-          if (!(number > 0 && number <= 1)) throw UsageError{"--stop-share must be above 0 and at most 1"};
-          options.stopShare = number;
-        } else {
-          if (number < 1 || number > 1024 || number != static_cast<unsigned>(number)) {
-            throw UsageError{"--threads must be a whole number from 1 to 1024"};
-          }
-          options.threads = static_cast<unsigned>(number);
-        }
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError{"unknown option '" + a + "'"};
+  const auto onOption = [&](const std::string& a, const std::string& v) {
+    if (a == "--key") {
+      key = v;
+    } else if (a == "--iso") {
+      options.iso = v;
     } else {
-      positional.push_back(a);
+      std::size_t used = 0;
+      double number = 0;
+      try {
+        number = std::stod(v, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used == 0 || used != v.size()) throw UsageError{a + " needs a number, not '" + v + "'"};
+      if (a == "--stop-share") {
+        if (!(number > 0 && number <= 1)) throw UsageError{"--stop-share must be above 0 and at most 1"};
+        options.stopShare = number;
+      } else {
+        if (number < 1 || number > 1024 || number != static_cast<unsigned>(number)) {
+          throw UsageError{"--threads must be a whole number from 1 to 1024"};
+        }
+        options.threads = static_cast<unsigned>(number);
+      }
     }
-  }
+  };
+  ScanArgs(args, {"--key", "--iso", "--stop-share", "--threads"}, {}, onOption,
+           [&](const std::string& a) { positional.push_back(a); });
   if (positional.size() != 2) throw UsageError{"needs the source folder and the CD root"};
   if (key.empty()) throw UsageError{"needs --key KEY.pem"};
   if (isatty(2)) {

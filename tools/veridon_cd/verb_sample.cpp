@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/mastering/sample_edition.h"
+#include "tools/veridon_cd/options.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
@@ -28,28 +29,22 @@ std::uint64_t ParseNumber(const std::string& text, const char* option) {
 int RunSample(const std::vector<std::string>& args) {
   edition::SampleOptions options;
   std::string out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--proclamations" || a == "--seed" || a == "--threads") {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      const std::uint64_t v = ParseNumber(args[++i], a.c_str());
-      if (a == "--seed") {
-        options.seed = v;
-      } else if (a == "--threads") {
-        if (v < 1 || v > 1024) throw UsageError{"--threads must be 1 to 1024"};
-        options.threads = static_cast<unsigned>(v);
-      } else {
-        if (v < 1 || v > 9999) throw UsageError{"--proclamations must be 1 to 9999"};
-        options.proclamations = static_cast<int>(v);
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError{"unknown option '" + a + "'"};
-    } else if (out.empty()) {
-      out = a;
+  const auto onOption = [&](const std::string& a, const std::string& value) {
+    const std::uint64_t v = ParseNumber(value, a.c_str());
+    if (a == "--seed") {
+      options.seed = v;
+    } else if (a == "--threads") {
+      if (v < 1 || v > 1024) throw UsageError{"--threads must be 1 to 1024"};
+      options.threads = static_cast<unsigned>(v);
     } else {
-      throw UsageError{"more than one output folder"};
+      if (v < 1 || v > 9999) throw UsageError{"--proclamations must be 1 to 9999"};
+      options.proclamations = static_cast<int>(v);
     }
-  }
+  };
+  ScanArgs(args, {"--proclamations", "--seed", "--threads"}, {}, onOption, [&](const std::string& a) {
+    if (!out.empty()) throw UsageError{"more than one output folder"};
+    out = a;
+  });
   if (out.empty()) throw UsageError{"no output folder"};
   if (isatty(2)) {
     options.progress = [](std::size_t done, std::size_t total) {

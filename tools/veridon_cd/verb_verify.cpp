@@ -15,6 +15,7 @@
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "platform/debuglog.h"
+#include "tools/veridon_cd/options.h"
 #include "tools/veridon_cd/verbs.h"
 #include "verify/autorun_check.h"
 
@@ -74,17 +75,12 @@ class TerminalStatus : public StatusSink {
 int RunVerify(const std::vector<std::string>& args) {
   std::string root;
   CheckOptions options;
-  for (const std::string& arg : args) {
-    if (arg == "--all") {
-      options.hashAll = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      throw UsageError{"unknown option '" + arg + "'"};
-    } else if (root.empty()) {
-      root = arg;
-    } else {
-      throw UsageError{"one CD root only"};
-    }
-  }
+  ScanArgs(
+      args, {}, {"--all"}, [&](const std::string&, const std::string&) { options.hashAll = true; },
+      [&](const std::string& arg) {
+        if (!root.empty()) throw UsageError{"one CD root only"};
+        root = arg;
+      });
   if (root.empty()) throw UsageError{"the CD root is missing"};
 
   std::error_code error;
