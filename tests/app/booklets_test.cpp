@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "support/cd_tree.h"
+#include "support/recording_application.h"
 
 namespace veridon {
 namespace {
@@ -103,19 +104,13 @@ TEST_F(OpenThemeBookletTest, MissingFileOpensNothingAndLeavesOneError) {
 }
 
 TEST_F(OpenThemeBookletTest, AfterAFailedVerificationDoesNothingAtAll) {
-  struct Watching : Application {
-    void RunOnMainThread(const std::function<void()>& op) override { op(); }
-    void Terminate() override { terminated = true; }
-    bool Terminated() const override { return terminated; }
-    bool terminated = false;
-  };
-  auto app = std::make_unique<Watching>();
-  const Watching& watching = *app;
+  auto app = std::make_unique<test::RecordingApplication>();
+  const test::RecordingApplication& watching = *app;
   SetApplication(std::move(app));
   SetInstallationFailed();
   OpenThemeBooklet(*BookletCatalogue, 1);
   EXPECT_TRUE(cd_.Shell().requests.empty());
-  EXPECT_FALSE(watching.terminated);
+  EXPECT_FALSE(watching.Terminated());
 }
 
 TEST_F(OpenThemeBookletTest, PositionOutsideTheCatalogueOpensNothing) {

@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "support/cd_tree.h"
+#include "support/recording_application.h"
 
 namespace veridon {
 namespace {
@@ -38,23 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "D:\\cd\\05_Veridon\\Theme Booklets\\"},
         RequestCase{"/media/cd", "07_HTML\\0\\0182.html", "0182.html", "/media/cd\\07_HTML\\0\\"}));
 
-class CountingApplication : public Application {
- public:
-  void RunOnMainThread(const std::function<void()>& op) override { op(); }
-  void Terminate() override { ++terminations; }
-  bool Terminated() const override { return terminations > 0; }
-  std::atomic<int> terminations{0};
-};
-
 class OpenDocumentTest : public ::testing::Test {
  protected:
   OpenDocumentTest() {
-    auto app = std::make_unique<CountingApplication>();
+    auto app = std::make_unique<test::RecordingApplication>();
     app_ = app.get();
     SetApplication(std::move(app));
   }
   test::CdTree cd_;
-  CountingApplication* app_ = nullptr;
+  test::RecordingApplication* app_ = nullptr;
 };
 
 TEST_F(OpenDocumentTest, AsksTheShellToOpenTheBareNameInTheDocumentsFolder) {

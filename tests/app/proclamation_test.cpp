@@ -11,6 +11,7 @@
 #include "platform/cdpath.h"
 #include "platform/zip.h"
 #include "support/cd_tree.h"
+#include "support/recording_application.h"
 
 namespace veridon {
 namespace {
@@ -100,24 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShowProclamationAfterFailedVerificationTest, PageEndsTheProgramMissingPageStillSaysSo) {
   test::CdTree cd;
-  struct Terminating : Application {
-    void RunOnMainThread(const std::function<void()>& op) override { op(); }
-    void Terminate() override { terminated = true; }
-    bool Terminated() const override { return terminated; }
-    bool terminated = false;
-  };
-  auto app = std::make_unique<Terminating>();
-  Terminating& terminating = *app;
+  auto app = std::make_unique<test::RecordingApplication>();
+  const test::RecordingApplication& terminating = *app;
   SetApplication(std::move(app));
   cd.Write("07_HTML\\0\\0182.html");
   SetInstallationFailed();
 
   ShowProclamation("77");
-  EXPECT_FALSE(terminating.terminated);
+  EXPECT_FALSE(terminating.Terminated());
   EXPECT_EQ(cd.Dialogs().boxes.size(), 1u);
 
   ShowProclamation("0182");
-  EXPECT_TRUE(terminating.terminated);
+  EXPECT_TRUE(terminating.Terminated());
   EXPECT_TRUE(cd.Shell().requests.empty());
 }
 

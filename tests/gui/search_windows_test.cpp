@@ -29,23 +29,17 @@
 #include "search/SuchVolltext.h"
 #include "search/indexes.h"
 #include "support/cd_tree.h"
+#include "support/recording_application.h"
 #include "verify/autorun_check.h"
 
 namespace veridon {
 namespace {
 
 using Strings = std::vector<std::string>;
+using test::RecordingApplication;
 
 QString Q(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
 std::string A(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
-
-class RecordingApplication : public Application {
- public:
-  void RunOnMainThread(const std::function<void()>& op) override { op(); }
-  void Terminate() override { terminated = true; }
-  bool Terminated() const override { return terminated; }
-  bool terminated = false;
-};
 
 std::unique_ptr<DMap> MakeMap(std::initializer_list<std::pair<std::string, std::string>> pairs) {
   auto map = std::make_unique<DMap>();
@@ -242,7 +236,7 @@ TEST_F(SearchWindowTest, SelectingABookletWithoutIndexesEndsTheProgram) {
   ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
   EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Error");
   EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
-  EXPECT_TRUE(app_->terminated);
+  EXPECT_TRUE(app_->Terminated());
 }
 
 TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
@@ -278,7 +272,7 @@ TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
   EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Error");
   EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(app_->terminated);
+  EXPECT_FALSE(app_->Terminated());
 
   // Print hands 0182 to the proclamation print.
   w.X->SetItemIndex(0);
@@ -408,7 +402,7 @@ TEST_F(SearchWindowTest, FulltextSearchWithoutIndexFilesEndsTheProgram) {
   ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
   EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
   EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
-  EXPECT_TRUE(app_->terminated);
+  EXPECT_TRUE(app_->Terminated());
 }
 
 TEST_F(SearchWindowTest, FulltextSearchRunsWhileInstallationFailed) {

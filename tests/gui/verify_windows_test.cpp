@@ -15,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/shell.h"
+#include "support/recording_application.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
@@ -101,14 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Values, MeterTest,
                          ::testing::Values(MeterCase{-5, 0}, MeterCase{0, 0}, MeterCase{1, 1}, MeterCase{55, 55},
                                            MeterCase{100, 100}, MeterCase{105, 100}));
 
-// Records the termination request; operations run where they are asked for.
-class RecordingApplication : public Application {
- public:
-  void RunOnMainThread(const std::function<void()>& op) override { op(); }
-  void Terminate() override { ++terminations; }
-  bool Terminated() const override { return terminations > 0; }
-  int terminations = 0;
-};
+using test::RecordingApplication;
 
 class ErrorWindowTest : public ::testing::Test {
  protected:

@@ -29,7 +29,7 @@ TEST_F(Indexes, LoadsAllThreeOnce) {
   EXPECT_TRUE(LoadSearchIndexes());
   EXPECT_EQ(WordIndex.get(), words);
   EXPECT_TRUE(dialogs_->boxes.empty());
-  EXPECT_FALSE(app_->terminated);
+  EXPECT_FALSE(app_->Terminated());
 }
 
 // Each way a file can fail: the error box 64759, the end of the program, and
@@ -56,7 +56,7 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     SCOPED_TRACE(c.name);
     ReleaseSearchIndexes();
     dialogs_->boxes.clear();
-    app_->terminated = false;
+    app_->terminations = 0;
     WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
     c.spoil(*this);
 
@@ -65,7 +65,7 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     EXPECT_EQ(dialogs_->boxes[0].kind, "error");
     EXPECT_EQ(dialogs_->boxes[0].title, "Error");
     EXPECT_EQ(dialogs_->boxes[0].text, LoadResString(resAccessError));
-    EXPECT_TRUE(app_->terminated);
+    EXPECT_TRUE(app_->Terminated());
     EXPECT_EQ(WordIndex != nullptr, c.words);
     EXPECT_EQ(TitleIndex != nullptr, c.titles);
     EXPECT_EQ(StopWords, nullptr);
@@ -86,7 +86,7 @@ TEST_F(Indexes, NoSecondReadAfterAFailurePartWay) {
 TEST_F(Indexes, TryLoadReportsWithoutDialogs) {
   EXPECT_FALSE(TryLoadSearchIndexes().empty());
   EXPECT_TRUE(dialogs_->boxes.empty());
-  EXPECT_FALSE(app_->terminated);
+  EXPECT_FALSE(app_->Terminated());
 }
 
 TEST(WordKeyScanLayout, KeysSeparatedInOneBuffer) {

@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/stream.h"
 #include "search/indexes.h"
+#include "support/recording_application.h"
 #include "support/temp_folder.h"
 
 namespace veridon::test {
@@ -44,15 +45,6 @@ inline std::vector<std::string> KeysOf(const DInternalMap& c) {
   for (const auto& e : c) keys.push_back(e.key.AsString());
   return keys;
 }
-
-// Records the termination request instead of ending anything.
-class RecordingApplication : public Application {
- public:
-  void RunOnMainThread(const std::function<void()>& op) override { op(); }
-  void Terminate() override { terminated = true; }
-  bool Terminated() const override { return terminated; }
-  bool terminated = false;
-};
 
 // A temporary folder that is the current directory (the CD root) while the
 // object lives; the recording dialogs, application and diagnostic channel are
