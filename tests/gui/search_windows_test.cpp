@@ -29,6 +29,7 @@
 #include "search/SuchVolltext.h"
 #include "search/indexes.h"
 #include "support/cd_tree.h"
+#include "support/containers.h"
 #include "support/recording_application.h"
 #include "verify/autorun_check.h"
 
@@ -36,16 +37,11 @@ namespace veridon {
 namespace {
 
 using Strings = std::vector<std::string>;
+using test::MakeMap;
 using test::RecordingApplication;
 
 QString Q(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
 std::string A(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
-
-std::unique_ptr<DMap> MakeMap(std::initializer_list<std::pair<std::string, std::string>> pairs) {
-  auto map = std::make_unique<DMap>();
-  for (const auto& [k, v] : pairs) map->Insert(StreamValue::FromString(k), StreamValue::FromString(v));
-  return map;
-}
 
 Strings Lines(const QListWidget& box) {
   Strings lines;

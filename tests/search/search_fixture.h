@@ -21,24 +21,11 @@
 #include "platform/dialogs.h"
 #include "platform/stream.h"
 #include "search/indexes.h"
+#include "support/containers.h"
 #include "support/recording_application.h"
 #include "support/temp_folder.h"
 
 namespace veridon::test {
-
-using Pairs = std::initializer_list<std::pair<std::string, std::string>>;
-
-inline std::unique_ptr<DMap> MakeMap(Pairs pairs) {
-  auto map = std::make_unique<DMap>();
-  for (const auto& [k, v] : pairs) map->Insert(StreamValue::FromString(k), StreamValue::FromString(v));
-  return map;
-}
-
-inline std::unique_ptr<DSet> MakeSet(std::initializer_list<std::string> keys) {
-  auto set = std::make_unique<DSet>();
-  for (const auto& k : keys) set->Add(k);
-  return set;
-}
 
 inline std::vector<std::string> KeysOf(const DInternalMap& c) {
   std::vector<std::string> keys;
