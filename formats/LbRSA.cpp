@@ -56,8 +56,15 @@ class ModExp {
     mont_.reset(BN_MONT_CTX_new());
     result_.reset(BN_new());
     if (!ctx_ || !mont_ || !result_) throw std::bad_alloc();
-    // The modulus has 64 significant bytes; an even one has no Montgomery form.
-    if (!BN_is_odd(n_.get())) throw ELbException("Invalid RSA Key: the modulus is even");
+    // The modulus has 64 significant bytes. An even one has no Montgomery
+    // form: decoding then takes the plain exponentiation, so that such a key
+    // fails on its blocks like any other wrong key. No key pair has one, so
+    // the secret (constant-time) direction refuses it.
+    odd_ = BN_is_odd(n_.get()) == 1;
+    if (!odd_) {
+      if (secretExponent) throw ELbException("Invalid RSA Key: the modulus is even");
+      return;
+    }
     if (BN_MONT_CTX_set(mont_.get(), n_.get(), ctx_.get()) != 1) throw std::bad_alloc();
   }
 
@@ -65,7 +72,9 @@ class ModExp {
   std::string PowerBigEndian(std::string_view baseLsbFirst) const {
     const Bn base = BnFromLsbFirst(baseLsbFirst);
     int ok = 0;
-    if (BN_get_flags(e_.get(), BN_FLG_CONSTTIME) != 0)
+    if (!odd_)
+      ok = BN_mod_exp(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get());
+    else if (BN_get_flags(e_.get(), BN_FLG_CONSTTIME) != 0)
       ok = BN_mod_exp_mont_consttime(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
     else
       ok = BN_mod_exp_mont(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
@@ -89,6 +98,7 @@ class ModExp {
   Bn result_;
   std::unique_ptr<BN_CTX, BnCtxFree> ctx_;
   std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
+  bool odd_ = true;
 };
 
 // Decoding one block: m = c^e mod n read from its most significant byte down

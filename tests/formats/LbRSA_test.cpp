@@ -379,6 +379,23 @@ TEST(PemKeyPair, RefusesOtherSizesAndNonKeys) {
   EXPECT_TRUE(rsa.DecryptionKey().Modulus().empty());
 }
 
+// A key that no key pair has, an even modulus, still decodes blocks: the
+// failure is the block's own, not the key's.
+TEST(LbRSA, EvenModulusFailsOnTheBlock) {
+  TLbRSA rsa;
+  std::string modulus(64, '\x11');
+  modulus[0] = '\x10';  // least significant byte: even
+  rsa.DecryptionKey().SetModulus(modulus);
+  rsa.DecryptionKey().SetExponent(std::string(1, '\x03'));
+  std::uint8_t block[kRsaBlockBytes] = {5};  // c = 5, m = 125: one significant byte
+  try {
+    rsa.DecryptBlock(block);
+    ADD_FAILURE() << "decoded";
+  } catch (const ELbException& e) {
+    EXPECT_STREQ(e.what(), "RSA decoding error: Block too small");
+  }
+}
+
 TEST(LbRSA, OnlyAks512) {
   EXPECT_EQ(TLbRSA().KeySize(), aks512);
   EXPECT_EQ(TLbRSA().DecryptionKey().KeySize(), aks512);
