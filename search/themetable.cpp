@@ -28,8 +28,9 @@ std::string_view TakeField(std::string_view& remaining) {
 }
 
 // The texts between the first and second "#", the third and fourth, and so
-// on, each followed by " - "; empty and blank texts are skipped, an unpaired
-// last "#" and what follows it are ignored.
+// on, each followed by " - "; empty texts and texts of blanks only are
+// skipped (a tab is not a blank: the rest may hold tabs), an unpaired last "#"
+// and what follows it are ignored.
 std::string DescriptionFromRest(std::string_view rest) {
   std::string description;
   std::size_t open = rest.find('#');
@@ -37,7 +38,7 @@ std::string DescriptionFromRest(std::string_view rest) {
     const std::size_t close = rest.find('#', open + 1);
     if (close == std::string_view::npos) break;
     const std::string_view piece = rest.substr(open + 1, close - open - 1);
-    if (!Trim(piece).empty()) {
+    if (piece.find_first_not_of(' ') != std::string_view::npos) {
       description.append(piece);
       description.append(" - ");
     }

@@ -18,6 +18,7 @@ struct EntryCase {
 const EntryCase kEntries[] = {
     {"7\tGrace\t\t01820183\tx#Love#y#Faith#z", "Grace|Love - Faith|01820183"},
     {"7\tGrace\t\t0182\t#  ##Faith#", "Grace|Faith|0182"},   // the blank piece is skipped
+    {"7\tGrace\t\t0182\t#\t#Faith#", "Grace|\t|0182"},  // a tab is not a blank: kept
     {"7\tGrace\t\t0182\t#Love", "Grace||0182"},              // no closing "#"
     {"7\tGrace\t\t0182\t#Love#Hope", "Grace|Love|0182"},      // text after the last pair
     {"7\tGrace\t\t0182\t#Love#x#Hope", "Grace|Love|0182"},    // unpaired last "#"
