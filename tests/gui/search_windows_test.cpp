@@ -24,6 +24,7 @@
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
+#include "platform/qt/qt_text.h"
 #include "platform/zip.h"
 #include "search/SuchThemen.h"
 #include "search/SuchVolltext.h"
@@ -40,8 +41,8 @@ using Strings = std::vector<std::string>;
 using test::MakeMap;
 using test::RecordingApplication;
 
-QString Q(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
-std::string A(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
+QString Q(std::string_view ansi) { return AnsiToQString(ansi); }
+std::string A(const QString& text) { return QStringToAnsi(text); }
 
 Strings Lines(const QListWidget& box) {
   Strings lines;

@@ -14,6 +14,7 @@
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
+#include "platform/qt/qt_text.h"
 #include "platform/shell.h"
 #include "support/recording_application.h"
 #include "verify/autorun_check.h"
@@ -35,7 +36,7 @@ class NoVerificationEnvironment : public ::testing::Environment {
 
 const auto* const kNoVerification = ::testing::AddGlobalTestEnvironment(new NoVerificationEnvironment);
 
-QString Res(int id) { return QString::fromStdU16String(AnsiToUtf16(LoadResString(id))); }
+QString Res(int id) { return AnsiToQString(LoadResString(id)); }
 
 TEST(StatusDialogTest, ShownAtCreationInTheWorkAreasBottomLeftCorner) {
   TfrmStatusDialog dialog;
