@@ -22,6 +22,7 @@
 #include "platform/stream.h"
 #include "search/indexes.h"
 #include "support/containers.h"
+#include "support/native_path.h"
 #include "support/recording_application.h"
 #include "support/temp_folder.h"
 
@@ -63,12 +64,7 @@ class SearchTest : public ::testing::Test {
   }
 
   // A file of the CD, its path given with "\".
-  std::filesystem::path Native(const std::string& cdPath) const {
-    std::string p = cdPath;
-    for (char& c : p)
-      if (c == '\\') c = '/';
-    return root_ / p;
-  }
+  std::filesystem::path Native(const std::string& cdPath) const { return root_ / NativeRelative(cdPath); }
 
   void WriteFile(const std::string& cdPath, const std::string& bytes) const {
     const auto path = Native(cdPath);

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "app/state.h"
-#include "platform/ansi.h"
 #include "platform/debuglog.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "support/native_path.h"
 #include "support/temp_folder.h"
 
 namespace veridon::test {
@@ -71,13 +71,7 @@ class CdTree {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // The native relative path (UTF-8, "/") of a CD path (Windows-1252, "\").
-  static std::string Native(std::string_view cdPath) {
-    std::string native = AnsiToUtf8(cdPath);
-    for (char& c : native) {
-      if (c == '\\') c = '/';
-    }
-    return native;
-  }
+  static std::string Native(std::string_view cdPath) { return NativeRelative(cdPath); }
 
   RecordingShell& Shell() const { return *shell_; }
   RecordingDialogs& Dialogs() const { return *dialogs_; }

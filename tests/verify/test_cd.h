@@ -28,6 +28,7 @@
 #include "platform/digest.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
+#include "support/native_path.h"
 #include "support/temp_folder.h"
 #include "veridon_config.h"
 #include "verify/autorun_check.h"
@@ -37,13 +38,7 @@ namespace veridon::test {
 namespace fs = std::filesystem;
 
 // "a\b" -> root/a/b
-inline fs::path CdFile(const fs::path& root, const std::string& cdPath) {
-  std::string native = cdPath;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return root / native;
-}
+inline fs::path CdFile(const fs::path& root, const std::string& cdPath) { return root / NativeRelative(cdPath); }
 
 inline const std::string& TestKeyPem() {
   static const std::string pem = NewRsaKeyPairPem();
