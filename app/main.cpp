@@ -49,7 +49,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QString title = QString::fromStdU16String(veridon::AnsiToUtf16(veridon::kApplicationTitle));
   QApplication::setApplicationName(title);
-  QApplication::setApplicationDisplayName(title);
+  // No display name: on X11 Qt would add it to every other window's caption
+  // ("Error — Veridon"); the error report's title falls back to this name.
   QApplication::setQuitOnLastWindowClosed(false);  // closing TfrmMain ends the program
   // The windows name the Windows fonts they were laid out with. Where those
   // are missing, take the metric-compatible free fonts, so that texts fit
