@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/proclamation.h"
 #include "platform/ansi.h"
 
 namespace veridon::edition {
@@ -18,15 +19,7 @@ std::filesystem::path NativePath(const std::filesystem::path& root, std::string_
   return out;
 }
 
-std::string RevelationPagePath(std::string_view number) {
-  std::string path(kPagesFolder);
-  path += '\\';
-  path += number.substr(0, 1);
-  path += '\\';
-  path += number;
-  path += ".html";
-  return path;
-}
+std::string RevelationPagePath(std::string_view number) { return veridon::RevelationPagePath(number); }
 
 bool IsProclamationNumber(std::string_view text) {
   if (text.size() != 4 && text.size() != 5) return false;

@@ -34,7 +34,8 @@ inline constexpr std::string_view kAutorunLauncher = "autorun";
 // input; its parts are converted from Windows-1252.
 std::filesystem::path NativePath(const std::filesystem::path& root, std::string_view cdPath);
 
-// The revelation page of a proclamation number: "07_HTML\0\0182.html".
+// The revelation page of a proclamation number: "07_HTML\0\0182.html". The
+// menu's own mapping, so that the pages are mastered where it looks for them.
 std::string RevelationPagePath(std::string_view number);
 
 // A proclamation number: four digits, optionally "a" or "b".
