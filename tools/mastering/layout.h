@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "search/indexes.h"
+#include "search/themetable.h"
+
 namespace veridon::edition {
 
 inline constexpr std::string_view kSourcePdfFolder = "pdf";
@@ -20,10 +23,11 @@ inline constexpr std::string_view kPagesFolder = "07_HTML";
 inline constexpr std::string_view kDataArchive = "05_Veridon\\data.zip";
 inline constexpr std::string_view kBookletFolder = "05_Veridon\\Theme Booklets";
 inline constexpr std::string_view kAllProclamations = "05_Veridon\\All Proclamations.pdf";
-inline constexpr std::string_view kWordIndexFile = "09_data\\kw.od";
-inline constexpr std::string_view kTitleIndexFile = "09_data\\kwt.od";
-inline constexpr std::string_view kStopWordFile = "09_data\\kws.od";
-inline constexpr std::string_view kThemeTableFile = "07_HTML\\themen.tab";
+// The files the search reads, by the search's own names.
+inline constexpr std::string_view kWordIndexFile = kWordIndexPath;
+inline constexpr std::string_view kTitleIndexFile = kTitleIndexPath;
+inline constexpr std::string_view kStopWordFile = kStopWordsPath;
+inline constexpr std::string_view kThemeTableFile = kThemeTablePath;
 inline constexpr std::string_view kControlFile = "registry.sig";
 inline constexpr std::string_view kKeyFile = "keyspace.pub";
 inline constexpr std::string_view kAutorunInf = "autorun.inf";
