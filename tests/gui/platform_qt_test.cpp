@@ -12,22 +12,14 @@
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_text.h"
+#include "support/event_loop.h"
 
 namespace veridon {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the main thread's event loop until done() holds or the deadline passes.
-template <typename Done>
-bool ServeUntil(Done done, std::chrono::milliseconds deadline = 10s) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+constexpr int kDeadlineMs = 10000;
 
 // Runs the application's event loop as the program does, until a Terminate
 // ends it (or a watchdog does, returning 1). Also serves the calls queued
@@ -57,7 +49,7 @@ TEST(QtApplication, RunsOnTheMainThreadAndWaits) {
     }
     done = 1;
   });
-  EXPECT_TRUE(ServeUntil([&] { return done.load() == 1; }));
+  EXPECT_TRUE(test::RunLoopUntil([&] { return done.load() == 1; }, kDeadlineMs));
   worker.join();
   ASSERT_EQ(ranOn.size(), 20u);
   for (const auto& id : ranOn) EXPECT_EQ(id, mainId);
@@ -80,7 +72,7 @@ TEST(QtApplication, ExceptionReachesTheCallingThread) {
       caught = true;
     }
   });
-  EXPECT_TRUE(ServeUntil([&] { return caught.load(); }));
+  EXPECT_TRUE(test::RunLoopUntil([&] { return caught.load(); }, kDeadlineMs));
   worker.join();
 }
 

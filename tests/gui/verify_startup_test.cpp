@@ -11,21 +11,14 @@
 #include "app/autorun_main.h"
 #include "app/state.h"
 #include "platform/dialogs.h"
+#include "support/event_loop.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 
 namespace veridon {
 namespace {
 
-template <typename Done>
-bool ServeUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+constexpr int kDeadlineMs = 10000;
 
 class StartupWindowsTest : public ::testing::Test {
  protected:
@@ -46,12 +39,12 @@ TEST_F(StartupWindowsTest, DefectiveCdWindowAppearsAtTheTimerTickAfterTheFlag) {
   // Ticks go by without a failure: nothing happens.
   int ticks = 0;
   QObject::connect(frmMain.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
-  ASSERT_TRUE(ServeUntil([&] { return ticks >= 2; }));
+  ASSERT_TRUE(test::RunLoopUntil([&] { return ticks >= 2; }, kDeadlineMs));
   EXPECT_FALSE(frmError.isVisible());
 
   SetInstallationFailed();
   const int ticksBefore = ticks;
-  ASSERT_TRUE(ServeUntil([&] { return frmError.isVisible(); }));
+  ASSERT_TRUE(test::RunLoopUntil([&] { return frmError.isVisible(); }, kDeadlineMs));
   EXPECT_LE(ticks - ticksBefore, 1);  // the first tick that sees the flag
   EXPECT_FALSE(frmMain.Timer1->isActive());
   // Both verification windows may be on screen together.

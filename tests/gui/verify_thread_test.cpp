@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "platform/application.h"
 #include "platform/qt/qt_application.h"
+#include "support/event_loop.h"
 #include "tests/verify/test_cd.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
@@ -21,16 +22,7 @@
 namespace veridon::test {
 namespace {
 
-// Serves the event loop until done() or the deadline.
-template <typename Done>
-bool ServeUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+constexpr int kDeadlineMs = 30000;
 
 // The progress window, remembering every value it was shown.
 class WatchedStatusDialog : public TfrmStatusDialog {
@@ -52,7 +44,7 @@ class VerificationThreadTest : public CdTest {
   }
   void TearDown() override {
     // Never leave a run behind for the next test.
-    EXPECT_TRUE(ServeUntil([] { return !TCheckInstallation::Running(); }));
+    EXPECT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
     SetStatusDialog(nullptr);
     CdTest::TearDown();
   }
@@ -63,7 +55,7 @@ TEST_F(VerificationThreadTest, GoodCdShowsEveryStepAndHidesTheProgressWindow) {
   WatchedStatusDialog dialog;
   SetStatusDialog(&dialog);
   TCheckInstallation::Start();
-  ASSERT_TRUE(ServeUntil([] { return !TCheckInstallation::Running(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_FALSE(IsInstallationFailed());
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(dialog.onMainThread);
@@ -80,7 +72,7 @@ TEST_F(VerificationThreadTest, TamperedCdFailsAndStillHidesTheProgressWindow) {
   WatchedStatusDialog dialog;
   SetStatusDialog(&dialog);
   TCheckInstallation::Start();
-  ASSERT_TRUE(ServeUntil([] { return !TCheckInstallation::Running(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_TRUE(IsInstallationFailed());
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.percents.back(), 55);
@@ -92,7 +84,7 @@ TEST_F(VerificationThreadTest, MissingControlFileLeavesTheProgressWindowInItsSta
   WatchedStatusDialog dialog;
   SetStatusDialog(&dialog);
   TCheckInstallation::Start();
-  ASSERT_TRUE(ServeUntil([] { return !TCheckInstallation::Running(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_TRUE(IsInstallationFailed());
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(dialog.percents.empty());
@@ -104,7 +96,7 @@ TEST_F(VerificationThreadTest, RunStartedBeforeTheProgressWindowExistsReportsToI
   TCheckInstallation::Start();  // as FormCreate does, before the window is created
   WatchedStatusDialog dialog;
   SetStatusDialog(&dialog);
-  ASSERT_TRUE(ServeUntil([] { return !TCheckInstallation::Running(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_FALSE(dialog.isVisible());
   ASSERT_FALSE(dialog.percents.empty());
   EXPECT_EQ(dialog.percents.back(), 105);
