@@ -398,13 +398,8 @@ TEST_F(MainWindowTest, DocumentAfterFailedVerificationEndsTheLoopWithoutFormClos
   ASSERT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
   SetInstallationFailed();
 
-  bool loopEnded = false;
   QTimer::singleShot(0, w.btnIntroduction, [&w] { w.btnIntroduction->click(); });
-  QTimer::singleShot(10000, [&loopEnded] {
-    if (!loopEnded) QCoreApplication::exit(1);  // the deadline: the request did not end the loop
-  });
-  const int exitCode = QApplication::exec();
-  loopEnded = true;
+  const int exitCode = test::RunEventLoop();  // 1 at the deadline: the request did not end the loop
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(GetApplication().Terminated());
   EXPECT_FALSE(w.FormCloseRan());
@@ -438,13 +433,8 @@ TEST_F(MainWindowTest, CloseEndsTheMessageLoopAlsoWithAnotherWindowOpen) {
   TfrmMain& w = ShowWindow();
   QWidget errorWindow;
   errorWindow.show();
-  bool loopEnded = false;
   QTimer::singleShot(0, w.btnClose, [&w] { w.btnClose->click(); });
-  QTimer::singleShot(10000, [&loopEnded] {
-    if (!loopEnded) QCoreApplication::exit(1);  // the deadline: closing did not end the loop
-  });
-  const int exitCode = QApplication::exec();
-  loopEnded = true;
+  const int exitCode = test::RunEventLoop();  // 1 at the deadline: closing did not end the loop
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(w.FormCloseRan());
   EXPECT_FALSE(GetApplication().Terminated());

@@ -21,16 +21,9 @@ using namespace std::chrono_literals;
 
 constexpr int kDeadlineMs = 10000;
 
-// Runs the application's event loop as the program does, until a Terminate
-// ends it (or a watchdog does, returning 1). Also serves the calls queued
-// before it, and leaves the application ready for the next loop.
-int RunLoopUntilTerminated() {
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  watchdog.start(10000);
-  return QCoreApplication::exec();
-}
+// Runs the application's event loop until a Terminate ends it (or the
+// watchdog does, returning 1).
+int RunLoopUntilTerminated() { return test::RunEventLoop(kDeadlineMs); }
 
 TEST(QtApplication, RunsOnTheMainThreadAndWaits) {
   QtApplication app;

@@ -1,6 +1,6 @@
 // Waiting in window tests: runs the event loop (waiting, when the queue is
 // empty, as the program's loop does, so that idle-time handlers run) until a
-// condition holds or a deadline passes.
+// condition holds or a deadline passes, or until the loop is ended.
 #pragma once
 
 #include <QCoreApplication>
@@ -25,6 +25,18 @@ inline bool RunLoopUntil(const std::function<bool()>& condition, int timeoutMs =
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return condition();
+}
+
+// Runs the application's event loop as the program does, until something
+// ends it, and returns its exit code; after the deadline a watchdog ends it
+// with 1. Also serves the calls queued before it, and leaves the application
+// ready for the next loop.
+inline int RunEventLoop(int deadlineMs = 10000) {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(deadlineMs);
+  return QCoreApplication::exec();
 }
 
 }  // namespace veridon::test
