@@ -1,6 +1,7 @@
 #include "search/SuchThemen.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,5 +166,13 @@ void TfrmSuchThemen::cmdPrintExecute() {
 }
 
 void TfrmSuchThemen::cmdCloseExecute() { reject(); }
+
+void TfrmSuchThemen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 }  // namespace veridon

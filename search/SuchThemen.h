@@ -71,6 +71,9 @@ class TfrmSuchThemen : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Esc does not close the window: it closes through its Close button or the
+  // system menu only.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();

@@ -1,5 +1,6 @@
 #include "search/SuchVolltext.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -126,5 +127,13 @@ void TfrmSuchVolltext::cmdPrintRevelationExecute() {
 }
 
 void TfrmSuchVolltext::cmdCloseExecute() { reject(); }
+
+void TfrmSuchVolltext::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 }  // namespace veridon

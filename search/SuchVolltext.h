@@ -61,6 +61,9 @@ class TfrmSuchVolltext : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Esc does not close the window: it closes through its Close button or the
+  // system menu only.
+  void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
 
  private:

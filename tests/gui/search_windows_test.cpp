@@ -190,6 +190,18 @@ TEST_F(SearchWindowTest, ThemeWindowLayout) {
   EXPECT_EQ(w.BitBtn3->geometry(), QRect(528, 336, 145, 25));
 }
 
+TEST_F(SearchWindowTest, EscapeClosesNeitherWindow) {
+  TfrmSuchThemen themes(Main());
+  TfrmSuchVolltext fulltext(Main());
+  fulltext.SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace"}));
+  for (QDialog* w : {static_cast<QDialog*>(&themes), static_cast<QDialog*>(&fulltext)}) {
+    w->show();
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  }
+  EXPECT_NE(fulltext.ResultList(), nullptr);
+}
+
 TEST_F(SearchWindowTest, ThemeWindowShowsTheNoticeAsTyped) {
   TfrmSuchThemen w(Main());
   const std::string typed = "  Grace <b>&amp;</b> \xFC" "ber ";
