@@ -156,12 +156,25 @@ TfrmError::TfrmError(QWidget* parent)
   connect(btnPrint, &QPushButton::clicked, this, &TfrmError::btnPrintClick);
   connect(btnAcrobat, &QPushButton::clicked, this, &TfrmError::btnAcrobatClick);
 
-  // Centred on the desktop.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect desktop = screen->geometry();
-    move(desktop.x() + (desktop.width() - width()) / 2, desktop.y() + (desktop.height() - height()) / 2);
-  }
+  CentreOnDesktop();
   FormCreate();
+}
+
+// Centred on the whole desktop (all screens), frame included once the
+// window manager has given it one.
+void TfrmError::CentreOnDesktop() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect outer = frameGeometry();
+  outer.moveCenter(screen->virtualGeometry().center());
+  move(outer.topLeft());
+}
+
+void TfrmError::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  CentreOnDesktop();
 }
 
 void TfrmError::FormCreate() {

@@ -34,8 +34,13 @@ class TfrmError : public QWidget {
   void btnPrintClick();
   void btnAcrobatClick();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void FormCreate();
+  void CentreOnDesktop();
+  bool placed_ = false;
 };
 
 }  // namespace veridon
