@@ -335,7 +335,13 @@ QPoint TfrmMain::ThemenMenuPosition() const {
   return {x() + btnThemenSeite->x() + 8, y() + btnThemenSeite->y() + btnThemenSeite->height() - 2};
 }
 
-void TfrmMain::btnThemenSeiteClick() { mnuThemenhefte->popup(ThemenMenuPosition()); }
+void TfrmMain::btnThemenSeiteClick() {
+  // The menu is filled at the window's first activation. Where the window
+  // system has not activated the window yet (X without a window manager),
+  // the click must not open two empty submenus: fill it now.
+  FormActivate();
+  mnuThemenhefte->popup(ThemenMenuPosition());
+}
 
 void TfrmMain::OvcURL1Click() { OpenDocument("09_data\\index.html"); }
 

@@ -450,6 +450,16 @@ TEST_F(MainWindowTest, CloseWithoutPrintFilesDeletesNothing) {
 
 // ---- the booklet menu -----------------------------------------------------------
 
+TEST_F(MainWindowTest, ButtonFillsTheMenuWhenTheWindowWasNeverActivated) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  w.btnThemenSeiteClick();
+  EXPECT_TRUE(w.MenuBuilt);
+  EXPECT_EQ(w.mnuSubThemeBooklets1->actions().size(), 30);
+  EXPECT_EQ(w.mnuSubThemeBooklets2->actions().size(), 37);
+  w.mnuThemenhefte->close();
+}
+
 TEST_F(MainWindowTest, FirstActivationFillsTheMenuOnceWith30And37Booklets) {
   WriteFullCd();
   TfrmMain& w = MakeWindow();
