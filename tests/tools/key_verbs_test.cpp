@@ -127,6 +127,8 @@ TEST_F(KeyVerbs, CommandLineAndFileErrors) {
       {{"decrypt-control", "--bogus", "a", "b", "c"}, 2},
       {{"decrypt-control", "missing.pub", "in", "out"}, 1},
       {{"keyfile", "missing.pem", "out"}, 1},
+      // a name that Windows-1252 cannot say is refused, never turned into "?"
+      {{"keyfile", "missing.pem", "\xE6\x97\xA5\xE6\x9C\xAC.pub"}, 2},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;

@@ -19,6 +19,14 @@ VerbRegistration::VerbRegistration(const Verb& verb) { VerbTable().push_back(ver
 
 const std::vector<Verb>& RegisteredVerbs() { return VerbTable(); }
 
+std::string PathArgument(const std::string& utf8) {
+  std::string ansi = Utf8ToAnsi(utf8);
+  if (AnsiToUtf8(ansi) != utf8) {
+    throw UsageError{"cannot name the file \"" + utf8 + "\": its name has characters outside Windows-1252"};
+  }
+  return ansi;
+}
+
 namespace {
 
 void PrintHelp(std::ostream& out) {

@@ -15,7 +15,7 @@ namespace {
 int RunDump(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"dump: expected one FILE"};
   RegisterContainerClasses();
-  const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(Utf8ToAnsi(args[0]), 0);
+  const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(PathArgument(args[0]), 0);
   const std::string json = ObjectToJson(object.get());
   std::cout.write(json.data(), static_cast<std::streamsize>(json.size()));
   std::cout << '\n';

@@ -39,11 +39,11 @@ KeyArgs ParseArgs(const std::vector<std::string>& args, std::size_t pathCount, b
     if (args[i] == "--passphrase-file") {
       if (!takesPassphrase) throw UsageError{"this verb takes no passphrase"};
       if (i + 1 == args.size()) throw UsageError{"--passphrase-file needs a file"};
-      parsed.passphrase = FirstLine(ReadWholeFile(Utf8ToAnsi(args[++i])));
+      parsed.passphrase = FirstLine(ReadWholeFile(PathArgument(args[++i])));
       continue;
     }
     if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i]};
-    parsed.paths.push_back(Utf8ToAnsi(args[i]));
+    parsed.paths.push_back(PathArgument(args[i]));
   }
   if (parsed.paths.size() != pathCount) throw UsageError{"wrong number of arguments"};
   return parsed;

@@ -23,6 +23,12 @@ struct VerbRegistration {
 
 const std::vector<Verb>& RegisteredVerbs();
 
+// A file named on the command line (UTF-8), as a path of the system's code
+// page. A name with characters that Windows-1252 lacks cannot be said in it:
+// it is refused rather than turned into "?", which the case-insensitive
+// lookup could match to some other file.
+std::string PathArgument(const std::string& utf8);
+
 // Thrown for a wrong command line: the message and the verb's usage go to
 // stderr, exit 2.
 struct UsageError {
