@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/cdpath.h"
+
 namespace veridon {
 
 namespace {
@@ -337,14 +339,28 @@ void TLbRSA::EncryptStream(TStream& in, TStream& out) const {
   }
 }
 
+namespace {
+
+// The input is open denying others write access: the output cannot be the
+// input file, whose content creating the output would destroy.
+void RefuseOutputOverInput(std::string_view inPath, std::string_view outPath) {
+  if (SameFile(inPath, outPath)) {
+    throw EFileError("Cannot create file \"" + std::string(outPath) + "\". It is the input file, open for reading");
+  }
+}
+
+}  // namespace
+
 void TLbRSA::DecryptFile(std::string_view inPath, std::string_view outPath) const {
   TFileStream in(inPath, TFileStream::Mode::OpenRead);
+  RefuseOutputOverInput(inPath, outPath);
   TFileStream out(outPath, TFileStream::Mode::Create);
   DecryptStream(in, out);
 }
 
 void TLbRSA::EncryptFile(std::string_view inPath, std::string_view outPath) const {
   TFileStream in(inPath, TFileStream::Mode::OpenRead);
+  RefuseOutputOverInput(inPath, outPath);
   TFileStream out(outPath, TFileStream::Mode::Create);
   EncryptStream(in, out);
 }

@@ -189,4 +189,10 @@ std::string ExtractFileName(std::string_view path) {
   return std::string(path.substr(pos + 1));
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(ResolvePath(a), ResolvePath(b), ec);
+  return !ec && same;
+}
+
 }  // namespace veridon

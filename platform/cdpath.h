@@ -34,6 +34,10 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 bool DeleteFile(std::string_view path);                         // false on failure
 bool RenameFile(std::string_view from, std::string_view to);    // never replaces: false when `to` exists
 
+// True when both paths name one existing file (the same file system object,
+// also through another spelling or a link).
+bool SameFile(std::string_view a, std::string_view b);
+
 // The current directory as a system path in Windows-1252, without a trailing
 // separator (except at a drive or file-system root).
 std::string GetCurrentDir();

@@ -438,5 +438,18 @@ TEST_F(RsaFileTest, FilesBothWays) {
             "Invalid Asymmetric Key");
 }
 
+// The output never replaces the input it is made from, also when spelt with
+// another letter case.
+TEST_F(RsaFileTest, OutputOverTheInputIsRefusedAndTheInputKept) {
+  const std::string archive(300, 'A');
+  WriteWholeFile(P("same.bin"), archive);
+  EXPECT_THROW(rsa_.EncryptFile(P("same.bin"), P("SAME.bin")), EFileError);
+  EXPECT_EQ(ReadWholeFile(P("same.bin")), archive);
+  rsa_.EncryptFile(P("same.bin"), P("same.sig"));
+  const std::string sig = ReadWholeFile(P("same.sig"));
+  EXPECT_THROW(rsa_.DecryptFile(P("same.sig"), P("same.sig")), EFileError);
+  EXPECT_EQ(ReadWholeFile(P("same.sig")), sig);
+}
+
 }  // namespace
 }  // namespace veridon
