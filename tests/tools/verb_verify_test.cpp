@@ -1,9 +1,12 @@
 // veridon-cd verify, run as the program itself on small CDs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/cdpath.h"
+#include "platform/tempdir.h"
 #include "support/run_tool.h"
 #include "tests/verify/test_cd.h"
 
@@ -30,6 +33,18 @@ TEST_F(VerifyVerbTest, GoodCdVerifies) {
     EXPECT_NE(r.out.find("Verifying installation...."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the CD verified"), std::string::npos) << r.out;
   }
+}
+
+// The verb's temporary files are its own: a leftover of the menu (or of
+// another verification running at the same time) in the user's temporary
+// folder neither fails it nor is touched.
+TEST_F(VerifyVerbTest, RunsApartFromTheUsersTemporaryFolder) {
+  Master();
+  const std::filesystem::path leftover = ResolvePath(SystemTempDir() + "registry.zip");
+  std::filesystem::create_directories(leftover / "busy");
+  const Outcome r = Verify({cd_.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(leftover / "busy"));
 }
 
 TEST_F(VerifyVerbTest, TamperedCdFailsWithTheDiagnosticOnStderr) {

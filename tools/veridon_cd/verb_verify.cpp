@@ -3,8 +3,12 @@
 // exit status is 0 when the CD verifies and 1 when it does not.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,6 +31,9 @@ namespace {
 // the scope it did not leave.
 class StderrTransport : public DebugTransport {
  public:
+  // beforeLine ends an open status line on the terminal first.
+  explicit StderrTransport(std::function<void()> beforeLine) : beforeLine_(std::move(beforeLine)) {}
+
   void Send(const DebugRecord& record) override {
     std::string line;
     switch (record.kind) {
@@ -36,8 +43,12 @@ class StderrTransport : public DebugTransport {
       case DebugKind::Message: line = record.text; break;
     }
     if (record.hasData) line += ": " + record.data;
+    beforeLine_();
     std::cerr << AnsiToUtf8(line) << std::endl;
   }
+
+ private:
+  std::function<void()> beforeLine_;
 };
 
 // The progress window on a terminal: one line that is rewritten while stdout
@@ -90,13 +101,32 @@ int RunVerify(const std::vector<std::string>& args) {
     return 1;
   }
 
+  // The pipeline's temporary files have fixed names; a folder of this run's
+  // own keeps two verifications at once (or the menu) from taking each
+  // other's files.
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/veridon-verify-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::cerr << "veridon-cd verify: cannot make a temporary folder: " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  struct RemoveTemp {
+    std::string path;
+    ~RemoveTemp() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeTemp{pattern};
+  ::setenv("TMPDIR", pattern.c_str(), 1);
+
   RegisterContainerClasses();
-  DebugLog.SetTransport(std::make_shared<StderrTransport>());
   TerminalStatus status;
+  DebugLog.SetTransport(std::make_shared<StderrTransport>([&status] { status.EndLine(); }));
   // Headless: the operations for the main thread run on this one.
   TCheckInstallation check(status, std::move(options));
   check.Execute();
   status.EndLine();
+  DebugLog.SetTransport(nullptr);  // the transport refers to status
 
   if (IsInstallationFailed()) {
     std::cerr << "veridon-cd verify: the CD did not verify\n";
