@@ -119,6 +119,14 @@ TEST_F(SearchVerbs, UnreadableIndexesAndThemeTable) {
   EXPECT_EQ(themes.err, "File not found\n");
 }
 
+TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {
+  for (const char* verb : {"search", "themes"}) {
+    const Result r = Run({verb, (cd_ / "missing").string(), "grace"});
+    EXPECT_EQ(r.status, 2) << verb;
+    EXPECT_NE(r.err.find("cannot enter the CD root"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(SearchVerbs, WrongCommandLine) {
   EXPECT_EQ(Run({"search", cd_.string()}).status, 2);
   EXPECT_EQ(Run({"themes"}).status, 2);

@@ -31,6 +31,10 @@ class StderrTransport : public DebugTransport {
   }
 };
 
+struct CdRootError {
+  std::string message;  // UTF-8
+};
+
 struct SearchArgs {
   std::string cdRoot;  // UTF-8
   std::string text;    // Windows-1252, the search field's text
@@ -49,8 +53,13 @@ SearchArgs ParseArgs(const std::vector<std::string>& args) {
   if (positional.size() != 2) throw UsageError{"expected CDROOT and TEXT"};
   RegisterContainerClasses();
   if (verbose) DebugLog.SetTransport(std::make_shared<StderrTransport>());
-  // The CD root becomes the current directory, as for the menu.
-  std::filesystem::current_path(std::filesystem::path(std::u8string(positional[0].begin(), positional[0].end())));
+  // The CD root becomes the current directory, as for the menu. A root that
+  // cannot be entered is a CD whose indexes cannot be read (exit 2), not a
+  // search without result.
+  std::error_code error;
+  std::filesystem::current_path(std::filesystem::path(std::u8string(positional[0].begin(), positional[0].end())),
+                                error);
+  if (error) throw CdRootError{"cannot enter the CD root " + positional[0] + ": " + error.message()};
   return {positional[0], Utf8ToAnsi(positional[1])};
 }
 
@@ -59,8 +68,7 @@ int Fail(int status, int message) {
   return status;
 }
 
-int RunSearch(const std::vector<std::string>& args) {
-  const SearchArgs a = ParseArgs(args);
+int Search(const SearchArgs& a) {
   if (!TryLoadSearchIndexes().empty()) return Fail(2, resAccessError);
   const FulltextOutcome outcome = RunFulltextSearch(a.text);
   switch (outcome.status) {
@@ -75,8 +83,7 @@ int RunSearch(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunThemes(const std::vector<std::string>& args) {
-  const SearchArgs a = ParseArgs(args);
+int Themes(const SearchArgs& a) {
   std::vector<std::string> table;
   try {
     ReadThemeTable(table);
@@ -95,6 +102,21 @@ int RunThemes(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+// Runs one of the two searches on the CD named by the arguments.
+int WithCd(const std::vector<std::string>& args, int (*search)(const SearchArgs&)) {
+  SearchArgs a;
+  try {
+    a = ParseArgs(args);
+  } catch (const CdRootError& e) {
+    std::cerr << e.message << "\n";
+    return 2;
+  }
+  return search(a);
+}
+
+int RunSearch(const std::vector<std::string>& args) { return WithCd(args, &Search); }
+int RunThemes(const std::vector<std::string>& args) { return WithCd(args, &Themes); }
 
 const VerbRegistration kSearch({"search", "search CDROOT TEXT [--verbose]",
                                 "full-text search of the CD at CDROOT: the result lines, one per line",
