@@ -268,7 +268,10 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
   if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
     impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
   }
-  if (impl_->fixedTime && zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
+  // Not for encrypted entries: with a time set, libzip's traditional
+  // encryption writes a password check byte that readers refuse.
+  if (impl_->fixedTime && password.empty() &&
+      zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
     impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
   }
   if (!password.empty()) {

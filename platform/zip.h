@@ -66,6 +66,7 @@ class TZipWriter {
   // The modification time (seconds since 1970, UTC) stored for the entries
   // added after this call; without it an entry gets the time it was added.
   // Mastering sets a fixed time so that the same files give the same archive.
+  // Encrypted entries keep the time they were added (see zip.cpp).
   void SetEntryTime(std::int64_t unixTime);
   void Close();  // writes the archive; EZipError on failure
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <filesystem>
+
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 #include "platform/zip.h"
 #include "tests/platform/scratch.h"
 
@@ -33,6 +36,25 @@ TEST(ZipWriterTime, EntriesCarryTheTimeSetBeforeTheyWereAdded) {
   EXPECT_EQ(got.tm_mday, local.tm_mday);
   EXPECT_EQ(got.tm_hour, local.tm_hour);
   zip_close(z);
+}
+
+// A fixed time must not cost an encrypted entry its password check.
+TEST(ZipWriterTime, EncryptedEntryStillOpensWithItsPassword) {
+  test::ScratchDir dir;
+  {
+    TZipWriter w("c.zip");
+    w.SetEntryTime(1220270400);
+    w.Add("registry.raw", "manifest", "pexin-marvol");
+    w.Close();
+  }
+  TAbUnZipper unzip;
+  unzip.SetBaseDirectory(".");
+  unzip.SetFileName("c.zip");
+  unzip.SetPassword("pexin-marvol");
+  unzip.SetBaseDirectory("out");
+  std::filesystem::create_directory("out");
+  EXPECT_NO_THROW(unzip.ExtractFiles("*.*"));
+  EXPECT_TRUE(FileExists("out\\registry.raw"));
 }
 
 }  // namespace
