@@ -292,6 +292,16 @@ TEST_F(MasteredCd, TheSameSeedGivesTheSameCdApartFromTheControlFilePadding) {
             ManifestBytesWithLibzip((DecodeControlFile(out2, work.path() / "b.zip"), work.path() / "b.zip")));
 }
 
+// Shells complete a folder name with a trailing "/": it still names the folder.
+TEST_F(MasteredCd, CdRootNamedWithATrailingSeparator) {
+  const fs::path out = Dir() / "cd-slash";
+  MasterCd(Src(), fs::path(out.string() + "/"), Key(), Options());
+  EXPECT_TRUE(fs::exists(NativePath(out, kControlFile)));
+  for (const auto& e : fs::directory_iterator(out)) {
+    EXPECT_NE(e.path().filename().string().rfind('.', 0), 0u) << "left " << e.path();
+  }
+}
+
 TEST_F(MasteredCd, AnExistingCdRootIsNotReplaced) {
   try {
     MasterCd(Src(), Out(), Key(), Options());
@@ -348,6 +358,8 @@ const FaultCase kFaults[] = {
      "default.css"},
     {"an important picture missing", [](const fs::path& src) { fs::remove(src / "09_data/Images/kw_top02.gif"); },
      "kw_top02.gif"},
+    {"a name outside Windows-1252",
+     [](const fs::path& src) { WriteText(src / "02_Contents" / "\xC5\x91r.txt", "x"); }, "02_Contents/?r.txt"},
 };
 
 TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {

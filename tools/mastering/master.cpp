@@ -157,6 +157,11 @@ void CopyTree(const fs::path& from, const fs::path& to, bool top) {
   for (const auto& e : fs::directory_iterator(from)) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
+    // Every CD path is Windows-1252; a name the code page cannot say would be
+    // listed under another name than the one on the disc.
+    if (AnsiToUtf8(Utf8ToAnsi(name)) != name) {
+      Fault("A name with characters outside Windows-1252: " + Quoted(e.path()));
+    }
     if (top && Utf8ToAnsi(name) == kSourcePdfFolder) continue;
     const fs::path target = to / e.path().filename();
     if (e.is_directory() && !e.is_symlink()) {
@@ -271,6 +276,10 @@ void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) 
   const fs::path archive = work.path() / "registry.zip";
   TObjStream::WriteObjectToFile(Ansi(raw), &manifest, 0);
   {
+    // No fixed entry time here (unlike the data archive): with a time set on
+    // an encrypted entry, libzip writes a password check byte that readers
+    // refuse. The encryption's random header makes the bytes differ from run
+    // to run in any case.
     TZipWriter zip(Ansi(archive));
     zip.Add("registry.raw", ReadBytes(raw), config::ArchivePassword());
     zip.Close();
@@ -359,7 +368,11 @@ WordIndexData BuildWordIndex(const std::vector<std::pair<std::string, PageText>>
   return index;
 }
 
-void MasterCd(const fs::path& src, const fs::path& out, const fs::path& keyPem, const MasterOptions& options) {
+void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPem, const MasterOptions& options) {
+  // "cd/" names the folder cd: without the trailing separator its name and
+  // parent are the folder's own, not an empty name inside it.
+  fs::path out = outArg.lexically_normal();
+  if (!out.has_filename() && out.has_parent_path()) out = out.parent_path();
   if (!(options.stopShare > 0 && options.stopShare <= 1)) {
     throw std::invalid_argument("the stop-word share must be above 0 and at most 1");
   }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tools/mastering/master.h"
@@ -52,6 +53,14 @@ int RunMaster(const std::vector<std::string>& args) {
     };
   }
   edition::MasterCd(positional[0], positional[1], key, options);
+  // The autorun files start the menu from the disc's root; a disc without the
+  // program starts only an installed one (Linux) or nothing (Windows).
+  const std::filesystem::path src(positional[0]);
+  if (!std::filesystem::exists(src / "veridon") && !std::filesystem::exists(src / "veridon.exe")) {
+    std::fprintf(stderr,
+                 "master: note: no menu program (veridon, veridon.exe) at the root of the source; "
+                 "the disc's autorun files will find none on it\n");
+  }
   return 0;
 }
 
