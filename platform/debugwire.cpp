@@ -9,10 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
@@ -79,35 +84,219 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
+std::int64_t NowTicks() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+constexpr std::int64_t kQuietTicks = 250;  // milliseconds without a viewer before looking again
+constexpr int kRetryMs = 100;              // one wait for room at the viewer before sending again
+
+// A socket connected to the viewer at `addr`, or -1 when nobody listens there.
+int ConnectTo(const sockaddr_un& addr) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string EncodeRecord(const DebugRecord& record) {
+  DebugDatagram datagram;
+  datagram.channel = std::string(TDebugChannel::kName);
+  datagram.pid = static_cast<std::uint32_t>(getpid());
+  datagram.record = record;
+  return EncodeDebugDatagram(datagram);
+}
+
+// One viewer's address, shared by its transport and the datagrams queued for it.
+struct Target {
+  ~Target() {
+    if (fd >= 0) close(fd);
+  }
+  sockaddr_un addr{};
+  // Until then the transport reports that nobody listens.
+  std::atomic<std::int64_t> quietUntil{0};
+  // False until a viewer was found; the transport then looks for one before
+  // it queues a record, so that a missing viewer is noticed at once.
+  std::atomic<bool> found{false};
+  int fd = -1;            // the sender thread's connected socket; only it uses it
+  std::uint64_t lost = 0;  // records refused because the queue was full; under the queue's mutex
+};
+
+// The process's one sender thread and its queue. Records are queued by the
+// callers, who never wait, and sent in order by the thread, which waits for
+// room at the viewer. Neither is ever destroyed: a thread still logging while
+// the process ends, after static destruction or std::quick_exit, finds both.
+class Sender {
+ public:
+  static Sender& Get() {
+    static Sender* sender = [] {
+      auto* created = new Sender;
+      // A program that ends right after logging still has its last records
+      // delivered, if a viewer takes them within a second.
+      std::atexit([] { Get().Drain(); });
+      std::at_quick_exit([] { Get().Drain(); });
+      return created;
+    }();
+    return *sender;
+  }
+
+  // Queues one datagram, or counts it as lost when the queue is full. Once
+  // one was lost, the following ones are too until the queue has emptied by
+  // half and the notice of the loss is queued: the notice stands exactly
+  // where they would have been, and a flood yields few notices, not one per
+  // free place.
+  void Enqueue(const std::shared_ptr<Target>& target, std::string bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      if (target->lost > 0 || queue_.size() >= kMaxQueued || queuedBytes_ + bytes.size() > kMaxQueuedBytes) {
+        if (target->lost++ == 0) lossy_.push_back(target);
+        return;
+      }
+      queuedBytes_ += bytes.size();
+      queue_.push_back(Item{target, std::move(bytes)});
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  // Waits until everything queued was sent or dropped, for at most a second.
+  void Drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait_for(lock, std::chrono::seconds(1), [this] { return queue_.empty() && !busy_; });
+  }
+
+  static constexpr std::size_t kMaxQueued = 8192;
+  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+  struct Item {
+    std::shared_ptr<Target> target;
+    std::string bytes;
+  };
+
+  Sender() { std::thread([this] { Run(); }).detach(); }
+
+  [[noreturn]] void Run() {
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lock(mutex_);
+        if (busy_) {
+          busy_ = false;
+          if (queue_.empty()) idle_.notify_all();
+        }
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        busy_ = true;
+        item = std::move(queue_.front());
+        queue_.pop_front();
+        queuedBytes_ -= item.bytes.size();
+        // There is room again, half the queue: where the refused records
+        // would have been, one record says how many they were.
+        if (queue_.size() <= kMaxQueued / 2 && queuedBytes_ <= kMaxQueuedBytes / 2) {
+          for (const auto& target : lossy_) {
+            std::string notice = LossNotice(target->lost);
+            queuedBytes_ += notice.size();
+            queue_.push_back(Item{target, std::move(notice)});
+            target->lost = 0;
+          }
+          lossy_.clear();
+        }
+      }
+      Deliver(item);
+    }
+  }
+
+  static std::string LossNotice(std::uint64_t lost) {
+    DebugRecord record;
+    record.kind = DebugKind::Error;
+    record.text = std::to_string(lost) + (lost == 1 ? " message" : " messages") +
+                  " lost: the diagnostic channel's queue was full";
+    record.time = std::chrono::system_clock::now();
+    return EncodeRecord(record);
+  }
+
+  void Deliver(const Item& item) {
+    Target& target = *item.target;
+    if (!target.found.load(std::memory_order_relaxed)) return;  // queued just before the viewer left
+    bool reconnected = false;
+    for (;;) {
+      if (target.fd < 0) {
+        target.fd = ConnectTo(target.addr);
+        if (target.fd < 0) return NobodyListens(item.target);
+      }
+      if (send(target.fd, item.bytes.data(), item.bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return;
+      const int err = errno;
+      if (err == EAGAIN || err == EWOULDBLOCK) {
+        // The viewer's queue is full: wait until it has read some.
+        pollfd p{target.fd, POLLOUT, 0};
+        poll(&p, 1, kRetryMs);
+        continue;
+      }
+      if (err == EINTR) continue;
+      close(target.fd);
+      target.fd = -1;
+      if (err != ECONNREFUSED && err != ECONNRESET && err != ENOTCONN) return;  // this one cannot be sent
+      // The viewer went away; another may have taken its place.
+      if (reconnected) return NobodyListens(item.target);
+      reconnected = true;
+    }
+  }
+
+  // Nobody listens: what is queued for the target is dropped, and its
+  // transport stays quiet for a moment instead of building records that
+  // would be dropped too. A viewer that starts now misses at most that.
+  void NobodyListens(const std::shared_ptr<Target>& target) {
+    std::lock_guard lock(mutex_);
+    target->quietUntil.store(NowTicks() + kQuietTicks, std::memory_order_relaxed);
+    target->found.store(false, std::memory_order_relaxed);
+    std::erase_if(queue_, [&](const Item& item) {
+      if (item.target != target) return false;
+      queuedBytes_ -= item.bytes.size();
+      return true;
+    });
+    target->lost = 0;
+    std::erase(lossy_, target);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable idle_;  // the queue is empty and nothing is being sent
+  bool busy_ = false;             // the sender thread holds a record
+  std::deque<Item> queue_;
+  std::size_t queuedBytes_ = 0;
+  std::vector<std::shared_ptr<Target>> lossy_;  // targets with records lost
+};
+
 class SocketTransport : public DebugTransport {
  public:
   // An empty path means: work it out on first use.
   explicit SocketTransport(std::string path) : path_(std::move(path)), fixed_(!path_.empty()) {}
-  ~SocketTransport() override {
-    if (fd_ >= 0) close(fd_);
-  }
 
+  // Encodes the record and queues it for the sender thread; never waits.
   void Send(const DebugRecord& record) override {
     std::call_once(setUp_, [this] { SetUp(); });
-    if (fd_ < 0) return;
-    DebugDatagram datagram;
-    datagram.channel = std::string(TDebugChannel::kName);
-    datagram.pid = static_cast<std::uint32_t>(getpid());
-    datagram.record = record;
-    const std::string bytes = EncodeDebugDatagram(datagram);
-    // Non-blocking: with no viewer (ENOENT, ECONNREFUSED) or a full queue
-    // (EAGAIN) the record is dropped.
-    if (sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr_),
-               sizeof addr_) < 0 &&
-        (errno == ENOENT || errno == ECONNREFUSED)) {
-      // Nobody listens. Stay quiet for a moment instead of paying a system
-      // call per message: a search can log thousands of them. A viewer that
-      // starts now misses at most this interval.
-      quietUntil_.store(NowTicks() + kQuietTicks, std::memory_order_relaxed);
+    if (!target_) return;
+    if (!target_->found.load(std::memory_order_relaxed)) {
+      // Nobody was found listening yet, or the last viewer went away: look
+      // now, so that without a viewer the record is dropped at once and the
+      // channel stays quiet for a moment. A search can log thousands of them.
+      const int fd = ConnectTo(target_->addr);
+      if (fd < 0) {
+        target_->quietUntil.store(NowTicks() + kQuietTicks, std::memory_order_relaxed);
+        return;
+      }
+      close(fd);
+      target_->quietUntil.store(0, std::memory_order_relaxed);
+      target_->found.store(true, std::memory_order_relaxed);
     }
+    Sender::Get().Enqueue(target_, EncodeRecord(record));
   }
 
-  bool Listening() const override { return NowTicks() >= quietUntil_.load(std::memory_order_relaxed); }
+  bool Listening() const override {
+    return !target_ || NowTicks() >= target_->quietUntil.load(std::memory_order_relaxed);
+  }
 
  private:
   void SetUp() {
@@ -118,22 +307,15 @@ class SocketTransport : public DebugTransport {
         return;
       }
     }
-    if (!FillAddress(path_, addr_)) return;
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    auto target = std::make_shared<Target>();
+    if (!FillAddress(path_, target->addr)) return;
+    target_ = std::move(target);
   }
-
-  static std::int64_t NowTicks() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  static constexpr std::int64_t kQuietTicks = 250;  // milliseconds
 
   std::string path_;
   bool fixed_;
-  std::atomic<std::int64_t> quietUntil_{0};
   std::once_flag setUp_;
-  sockaddr_un addr_{};
-  int fd_ = -1;
+  std::shared_ptr<Target> target_;  // null when the path is unusable
 };
 
 }  // namespace

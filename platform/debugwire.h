@@ -35,8 +35,13 @@ std::optional<DebugDatagram> DecodeDebugDatagram(std::string_view bytes);
 // temporary folder is refused.
 std::string DebugSocketPath();
 
-// The channel's real transport: sends each record to the socket at `path`
-// without blocking; silent while nobody listens there.
+// The channel's real transport for the socket at `path`. Send queues the
+// record (up to 8192 of them, 16 MiB) and returns at once; one sender thread
+// of the process, never ended, sends them in order and waits for a viewer
+// that is slow to read, so that a running viewer gets them all. What does
+// not fit the queue is lost, and the viewer is then told how many were.
+// Silent while nobody listens there: records are dropped, and Listening()
+// is false for a moment. At exit it waits up to a second for what is queued.
 std::shared_ptr<DebugTransport> MakeSocketTransport(std::string path);
 // The same, with the socket path worked out on first use (DebugSocketPath).
 std::shared_ptr<DebugTransport> MakeDefaultTransport();

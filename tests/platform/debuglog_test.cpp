@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/debugwire.h"
 #include "platform/stream.h"
@@ -154,6 +158,90 @@ TEST(DebugSocket, ReachesAViewerAndIsSilentWithoutOne) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_NO_THROW(transport->Send(record));
   DebugReceiver again(path);
+}
+
+// A burst far beyond what the viewer's socket queues at once: every message
+// arrives, in order, while the viewer reads.
+TEST(DebugSocket, ABurstArrivesWholeAndInOrder) {
+  constexpr int kBurst = 5000;
+  test::ScratchDir cd;
+  const std::string path = (cd.root() / "debugview.sock").string();
+  DebugReceiver viewer(path);
+  auto previous = DebugLog.SetTransport(MakeSocketTransport(path));
+  std::vector<std::string> texts;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (texts.size() < kBurst && std::chrono::steady_clock::now() < deadline) {
+      if (auto got = viewer.Receive(100)) texts.push_back(got->record.text);
+    }
+  });
+  for (int i = 0; i < kBurst; ++i) DebugLog.Message("Adding Result " + std::to_string(i));
+  reader.join();
+  DebugLog.SetTransport(previous);
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kBurst));
+  for (int i = 0; i < kBurst; ++i) ASSERT_EQ(texts[i], "Adding Result " + std::to_string(i)) << i;
+  EXPECT_FALSE(viewer.Receive(0));
+}
+
+// A viewer that reads nothing holds up no caller: Send returns, what does
+// not fit is dropped and counted, and once the viewer reads it learns how
+// many were lost, in their place.
+TEST(DebugSocket, SendReturnsWhileNobodyReadsAndCountsTheLost) {
+  constexpr int kSent = 20000;  // more than the transport queues
+  test::ScratchDir cd;
+  const std::string path = (cd.root() / "debugview.sock").string();
+  DebugReceiver viewer(path);
+  auto transport = MakeSocketTransport(path);
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread sender([&] {
+    DebugRecord record;
+    for (int i = 0; i < kSent; ++i) {
+      record.text = std::to_string(i);
+      transport->Send(record);
+    }
+    std::lock_guard lock(mutex);
+    done = true;
+    doneChanged.notify_all();
+  });
+  bool returned = false;
+  {
+    std::unique_lock lock(mutex);
+    returned = doneChanged.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+  }
+  // Read in any case, so that a sender that does wait can end. Each notice
+  // of lost messages stands where they would have been.
+  int next = 0;
+  std::uint64_t lost = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (next < kSent && std::chrono::steady_clock::now() < deadline) {
+    const auto got = viewer.Receive(100);
+    if (!got) continue;
+    if (got->record.kind == DebugKind::Error) {
+      const std::string& text = got->record.text;
+      ASSERT_EQ(text.substr(text.find(' ')), " messages lost: the diagnostic channel's queue was full") << text;
+      const int count = std::stoi(text);
+      EXPECT_GT(count, 0);
+      next += count;
+      lost += static_cast<std::uint64_t>(count);
+    } else {
+      ASSERT_EQ(got->record.text, std::to_string(next)) << "out of order or lost without a word";
+      ++next;
+    }
+  }
+  sender.join();
+  EXPECT_TRUE(returned) << "Send waited for the viewer";
+  EXPECT_EQ(next, kSent);
+  EXPECT_GT(lost, 0u);
+  EXPECT_LT(lost, static_cast<std::uint64_t>(kSent));
+  // Later messages follow the notice.
+  DebugRecord last;
+  last.text = "after";
+  transport->Send(last);
+  const auto got = viewer.Receive(30000);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->record.text, "after");
 }
 
 TEST(DebugSocket, ReplacesAStaleSocketButNoOtherFile) {
