@@ -1,7 +1,6 @@
 #include "search/SuchThemen.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +23,7 @@
 namespace veridon {
 
 TfrmSuchThemen::TfrmSuchThemen(TfrmMain& owner)
-    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TResultWindow(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner) {
   setObjectName("frmSuchThemen");
   setWindowTitle("Suchergebnis");
@@ -146,11 +145,7 @@ void TfrmSuchThemen::cmdSyncExecute() {
   for (const std::string& line : BookletResultLines(parts.numbers)) X->addItem(AnsiToQString(line));
 }
 
-std::string TfrmSuchThemen::SelectedNumber() const {
-  const int index = X->ItemIndex();
-  if (index < 0) return {};
-  return NumberOfResultLine(QStringToAnsi(X->item(index)->text()));
-}
+std::string TfrmSuchThemen::SelectedNumber() const { return NumberOfResultLine(X->SelectedText()); }
 
 void TfrmSuchThemen::cmdOpenExecute() {
   // Nothing is selected right after opening and after a new booklet: nothing to do.
@@ -166,13 +161,5 @@ void TfrmSuchThemen::cmdPrintExecute() {
 }
 
 void TfrmSuchThemen::cmdCloseExecute() { reject(); }
-
-void TfrmSuchThemen::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 }  // namespace veridon

@@ -3,11 +3,11 @@
 // opens or prints from here.
 #pragma once
 
-#include <QDialog>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/widgets/TResultWindow.h"
 
 class QAction;
 class QLabel;
@@ -21,7 +21,7 @@ class TfrmMain;
 class TListBox;
 class TOvcPictureLabel;
 
-class TfrmSuchThemen : public QDialog {
+class TfrmSuchThemen : public TResultWindow {
   Q_OBJECT
  public:
   // The frame's outer size; the window is centred on the desktop.
@@ -71,9 +71,6 @@ class TfrmSuchThemen : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Esc does not close the window: it closes through its Close button or the
-  // system menu only.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();

@@ -1,6 +1,5 @@
 #include "search/SuchVolltext.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -20,7 +19,7 @@
 namespace veridon {
 
 TfrmSuchVolltext::TfrmSuchVolltext(TfrmMain& owner)
-    : QDialog(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : TResultWindow(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner) {
   setObjectName("frmSuchVolltext");
@@ -107,11 +106,7 @@ void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> l
 
 void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->trigger(); }
 
-std::string TfrmSuchVolltext::SelectedNumber() const {
-  const int index = BegriffBox->ItemIndex();
-  if (index < 0) return {};
-  return NumberOfResultLine(QStringToAnsi(BegriffBox->item(index)->text()));
-}
+std::string TfrmSuchVolltext::SelectedNumber() const { return NumberOfResultLine(BegriffBox->SelectedText()); }
 
 void TfrmSuchVolltext::cmdOpenRevelationExecute() {
   // Nothing is selected right after opening: nothing to do.
@@ -127,13 +122,5 @@ void TfrmSuchVolltext::cmdPrintRevelationExecute() {
 }
 
 void TfrmSuchVolltext::cmdCloseExecute() { reject(); }
-
-void TfrmSuchVolltext::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 }  // namespace veridon

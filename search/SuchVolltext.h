@@ -2,11 +2,11 @@
 // search word, which the reader opens or prints from here.
 #pragma once
 
-#include <QDialog>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/widgets/TResultWindow.h"
 
 class QAction;
 class QLabel;
@@ -19,7 +19,7 @@ class TfrmMain;
 class TListBox;
 class TOvcPictureLabel;
 
-class TfrmSuchVolltext : public QDialog {
+class TfrmSuchVolltext : public TResultWindow {
   Q_OBJECT
  public:
   // The client area; the window is centred on the screen.
@@ -61,9 +61,6 @@ class TfrmSuchVolltext : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Esc does not close the window: it closes through its Close button or the
-  // system menu only.
-  void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "app/widgets/TListBox.h"
 
+#include "platform/qt/qt_text.h"
+
 #include <QStyledItemDelegate>
 
 namespace veridon {
@@ -23,6 +25,11 @@ TListBox::TListBox(int itemHeight, QWidget* parent) : QListWidget(parent), itemH
   setItemDelegate(new FixedHeightDelegate(itemHeight, this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+std::string TListBox::SelectedText() const {
+  const int index = ItemIndex();
+  return index < 0 ? std::string() : QStringToAnsi(item(index)->text());
 }
 
 int TListBox::ItemIndex() const {

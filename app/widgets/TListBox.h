@@ -4,6 +4,8 @@
 
 #include <QListWidget>
 
+#include <string>
+
 namespace veridon {
 
 class TListBox : public QListWidget {
@@ -15,6 +17,8 @@ class TListBox : public QListWidget {
   // The selected line, -1 when none is.
   int ItemIndex() const;
   void SetItemIndex(int index);
+  // The selected line's text (Windows-1252), empty when none is selected.
+  std::string SelectedText() const;
 
  private:
   int itemHeight_;
