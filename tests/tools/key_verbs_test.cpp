@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -112,6 +113,52 @@ TEST_F(KeyVerbs, PassphraseFileIsItsFirstLineAndNeverShown) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("Tr0ub4dor"), std::string::npos);
     EXPECT_EQ(r.err.find(config::ArchivePassword()), std::string::npos);
+  }
+}
+
+TEST_F(KeyVerbs, NoVerbWritesOverItsInputsOrAnExistingFileUnlessForced) {
+  MakeKeys();
+  Spit(P("a.zip"), "PK\x03\x04 a tiny archive");
+  ASSERT_EQ(Run({"encrypt-control", P("key.pem"), P("a.zip"), P("a.sig")}).status, 0);
+  Spit(P("pass.txt"), config::ArchivePassword() + "\n");
+  Spit(P("older.out"), "an older output");
+  fs::create_symlink(P("key.pem"), P("key-link"));
+  const std::string names[] = {"key.pem", "keyspace.pub", "a.zip", "a.sig", "pass.txt", "older.out"};
+  std::map<std::string, std::string> before;
+  for (const std::string& n : names) before[n] = Slurp(P(n));
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"keyfile", "key.pem", "key.pem"},
+      {"keyfile", "--force", "key.pem", "key.pem"},
+      {"keyfile", "--force", "key.pem", "key-link"},
+      {"keyfile", "--passphrase-file", "pass.txt", "--force", "key.pem", "pass.txt"},
+      {"keyfile", "key.pem", "older.out"},
+      {"encrypt-control", "--force", "key.pem", "a.zip", "a.zip"},
+      {"encrypt-control", "--force", "key.pem", "a.zip", "key.pem"},
+      {"encrypt-control", "key.pem", "a.zip", "older.out"},
+      {"decrypt-control", "--force", "keyspace.pub", "a.sig", "a.sig"},
+      {"decrypt-control", "--force", "keyspace.pub", "a.sig", "keyspace.pub"},
+      {"decrypt-control", "keyspace.pub", "a.sig", "older.out"},
+  };
+  for (std::vector<std::string> args : refused) {
+    std::string line;
+    for (auto& a : args) {
+      line += a + " ";
+      if (a != args[0] && a[0] != '-') a = P(a).string();
+    }
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << r.err;
+    EXPECT_NE(r.err.find("Cannot write"), std::string::npos) << line << r.err;
+  }
+  for (const std::string& n : names) EXPECT_EQ(Slurp(P(n)), before[n]) << n;
+
+  // With --force an existing output is replaced, whole.
+  const Result r = Run({"decrypt-control", "--force", P("keyspace.pub"), P("a.sig"), P("older.out")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(P("older.out")), before["a.zip"]);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << "left " << e.path();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/digest.h"
+#include "platform/output_file.h"
 #include "search/wordform.h"
 #include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
@@ -324,7 +325,71 @@ TEST_F(MasteredCd, WritesAnIsoImageWithJolietAndRockRidge) {
   const std::string listing = "xorriso -indev '" + iso.string() +
                               "' -find / -name autorun -exec lsdl 2>/dev/null | grep -q 'r-x'";
   EXPECT_EQ(std::system(listing.c_str()), 0) << "the launcher is not executable on the image";
-  EXPECT_FALSE(fs::exists(Dir() / ".cd.iso.partial"));
+  for (const auto& e : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(e.path().filename().string().find(".cd.iso.partial"), std::string::npos) << "left " << e.path();
+  }
+}
+
+// ---- outputs that would destroy what the publisher needs --------------------
+
+TEST_F(MasteredCd, NeverWritesOverTheKeyTheSourceOrAnExistingFileUnlessForced) {
+  const std::string key = Slurp(Key());
+  const std::string setup = Slurp(NativePath(Src(), "setup.exe"));
+  const fs::path existing = Dir() / "existing.iso";
+  std::ofstream(existing) << "an older image";
+  fs::create_symlink(Key(), Dir() / "key-link.iso");
+  struct Case {
+    const char* what;
+    fs::path out;
+    fs::path iso;
+    bool force;
+    const char* message;
+  } const cases[] = {
+      {"the image over the key", Dir() / "cd-a", Key(), true, "It is the input file"},
+      {"the image over the key through a link", Dir() / "cd-a", Dir() / "key-link.iso", true, "It is the input file"},
+      {"the image inside the source", Dir() / "cd-a", NativePath(Src(), "setup.exe"), true, "lies inside"},
+      {"the image over an existing file", Dir() / "cd-a", existing, false, "exists"},
+      {"the CD root around the source", Dir(), "", true, "lies inside the CD root"},
+      {"the CD root over the key's folder", Dir() / "keys", "", true, "not a CD root"},
+  };
+  fs::create_directory(Dir() / "keys");
+  fs::copy_file(Key(), Dir() / "keys/key.pem");
+  for (const Case& c : cases) {
+    MasterOptions options = Options();
+    options.iso = c.iso;
+    options.force = c.force;
+    try {
+      MasterCd(Src(), c.out, Key(), options);
+      ADD_FAILURE() << c.what << ": written";
+    } catch (const EOutputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "cd-a")) << c.what;
+  }
+  EXPECT_EQ(Slurp(Key()), key);
+  EXPECT_EQ(Slurp(NativePath(Src(), "setup.exe")), setup);
+  EXPECT_EQ(Slurp(existing), "an older image");
+  EXPECT_EQ(Slurp(Dir() / "keys/key.pem"), key);
+  fs::remove(Dir() / "key-link.iso");
+}
+
+TEST_F(MasteredCd, ForceReplacesAnEarlierCdRootAndImageWhole) {
+  if (std::system("xorriso -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path out = Dir() / "cd-again";
+  const fs::path iso = Dir() / "again.iso";
+  MasterCd(Src(), out, Key(), Options());
+  std::ofstream(NativePath(out, "stale.txt")) << "from an earlier run";
+  std::ofstream(iso) << "an older image";
+  MasterOptions options = Options();
+  options.iso = iso;
+  options.force = true;
+  MasterCd(Src(), out, Key(), options);
+  EXPECT_FALSE(fs::exists(NativePath(out, "stale.txt")));
+  EXPECT_TRUE(fs::exists(NativePath(out, kControlFile)));
+  EXPECT_EQ(Slurp(iso).substr(0x8001, 5), "CD001");
+  for (const auto& e : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << "left " << e.path();
+  }
 }
 
 // ---- faults of the source tree ------------------------------------------------
@@ -358,8 +423,49 @@ const FaultCase kFaults[] = {
      "default.css"},
     {"an important picture missing", [](const fs::path& src) { fs::remove(src / "09_data/Images/kw_top02.gif"); },
      "kw_top02.gif"},
+    // named by its own name, never with "?" for the character the code page lacks
     {"a name outside Windows-1252",
-     [](const fs::path& src) { WriteText(src / "02_Contents" / "\xC5\x91r.txt", "x"); }, "02_Contents/?r.txt"},
+     [](const fs::path& src) { WriteText(src / "02_Contents" / "\xC5\x91r.txt", "x"); }, "02_Contents/\xC5\x91r.txt"},
+    // links: their targets would land on the disc under the links' names
+    {"a link to a file of the system",
+     [](const fs::path& src) { fs::create_symlink("/etc/passwd", src / "02_Contents/passwd"); }, "02_Contents/passwd"},
+    {"a link to a folder", [](const fs::path& src) { fs::create_directory_symlink("/", src / "01_Readme/root"); },
+     "01_Readme/root"},
+    {"a proclamation PDF that is a link",
+     [](const fs::path& src) {
+       fs::remove(src / "pdf/0182.pdf");
+       fs::create_symlink("../02_Contents/Content.pdf", src / "pdf/0182.pdf");
+     },
+     "pdf/0182.pdf"},
+    // private keys: anyone could sign discs with a key read off one
+    {"a copy of a private key",
+     [](const fs::path& src) {
+       WriteText(src / "01_Readme/notes.txt", "keep this:\n-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
+     },
+     "01_Readme/notes.txt"},
+    {"an RSA private key inside a proclamation PDF",
+     [](const fs::path& src) { WriteText(src / "pdf/0182.pdf", "%PDF-1.4\n-----BEGIN RSA PRIVATE KEY-----\n"); },
+     "pdf/0182.pdf"},
+    // empty PDFs, which no reader opens
+    {"an empty booklet PDF", [](const fs::path& src) { WriteText(src / "05_Veridon/All Proclamations.pdf", ""); },
+     "All Proclamations.pdf"},
+    {"an empty proclamation PDF", [](const fs::path& src) { WriteText(src / "pdf/0182.pdf", ""); }, "pdf/0182.pdf"},
+    // theme tables the menu cannot use
+    {"no theme table", [](const fs::path& src) { fs::remove(src / "07_HTML/themen.tab"); }, "07_HTML/themen.tab"},
+    {"a theme table of binary garbage",
+     [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", std::string("\x89PNG\r\n\x1a\0\0\0\rIHDR", 16)); },
+     "07_HTML/themen.tab"},
+    {"a theme table line without numbers",
+     [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", "1\tFaith\tOn faith - \t0182\r\n2\tHope\t\t\r\n"); },
+     "themen.tab\", line 2"},
+    {"a theme table line with a number outside the edition",
+     [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", "1\tFaith\tOn faith - \t01829999\r\n"); },
+     "9999"},
+    {"a theme table line without a title",
+     [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", "1\t\tOn faith - \t0182\r\n"); }, "line 1"},
+    {"a theme table title with the entry separator",
+     [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", "1\tFaith|Hope\tOn faith - \t0182\r\n"); },
+     "line 1"},
 };
 
 TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <fstream>
 #include <sstream>
 
 #include "app/edition.h"
 #include "platform/ansi.h"
+#include "platform/output_file.h"
 #include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
@@ -152,6 +154,30 @@ TEST_F(SampleTree, RefusesAFolderThatIsNotEmpty) {
   SampleOptions options;
   options.proclamations = 1;
   EXPECT_THROW(MakeSampleEdition(Src(), options), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace veridon::edition
+
+namespace veridon::edition {
+namespace {
+
+TEST(SampleOutput, WrittenBesideAndNeverOverAnotherFolder) {
+  test::TempFolder folder;
+  const std::filesystem::path busy = folder.path() / "busy";
+  std::filesystem::create_directory(busy);
+  std::ofstream(busy / "mine.txt") << "keep";
+  SampleOptions options;
+  options.proclamations = 2;
+  options.threads = 1;
+  EXPECT_THROW(MakeSampleEdition(busy, options), EOutputError);
+  EXPECT_EQ(test::Slurp(busy / "mine.txt"), "keep");
+
+  MakeSampleEdition(folder.path() / "src", options);
+  EXPECT_TRUE(std::filesystem::exists(NativePath(folder.path() / "src", kThemeTableFile)));
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"busy", "src"}));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "tools/mastering/master.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -19,8 +23,11 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/digest.h"
+#include "platform/output_file.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
+#include "search/query.h"
+#include "search/themetable.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"
@@ -39,15 +46,17 @@ namespace {
 constexpr std::int64_t kEditionTime = 1220270400;  // 2008-09-01 12:00:00 UTC
 
 std::string Ansi(const fs::path& p) { return Utf8ToAnsi(p.string()); }
-std::string Quoted(const fs::path& p) { return "\"" + Ansi(p) + "\""; }
+// Messages name files by their native names (UTF-8), so that a name that
+// Windows-1252 cannot say is still recognisable.
+std::string Quoted(const fs::path& p) { return MessagePath(p); }
 
 [[noreturn]] void Fault(const std::string& message) { throw EMasteringError(message); }
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFileError("Cannot open file " + Quoted(path));
+  if (!in) throw ENativeFileError("Cannot open file " + Quoted(path));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EFileError("Cannot read file " + Quoted(path));
+  if (in.bad()) throw ENativeFileError("Cannot read file " + Quoted(path));
   return bytes;
 }
 
@@ -55,7 +64,30 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw EFileError("Cannot write file " + Quoted(path));
+  if (!out) throw ENativeFileError("Cannot write file " + Quoted(path));
+}
+
+// A PEM private key block ("-----BEGIN PRIVATE KEY-----", "-----BEGIN RSA
+// PRIVATE KEY-----", ...) anywhere in the bytes.
+bool HoldsPrivateKey(std::string_view bytes) {
+  static constexpr std::string_view kBegin = "-----BEGIN ";
+  static constexpr std::string_view kEnd = "PRIVATE KEY-----";
+  for (std::size_t at = bytes.find(kBegin); at != std::string_view::npos; at = bytes.find(kBegin, at + 1)) {
+    std::size_t p = at + kBegin.size();
+    while (p < bytes.size() && p - at < 64 && ((bytes[p] >= 'A' && bytes[p] <= 'Z') || bytes[p] == ' ')) {
+      if (bytes.substr(p, kEnd.size()) == kEnd) return true;
+      ++p;
+    }
+  }
+  return false;
+}
+
+// A private key never goes onto a disc: anyone could read it there and sign
+// discs of their own.
+void RefusePrivateKey(std::string_view bytes, const fs::path& source) {
+  if (HoldsPrivateKey(bytes)) {
+    Fault("The file " + Quoted(source) + " holds a private key; it must not be on the disc");
+  }
 }
 
 // A folder made with mkdtemp (mode 0700) and removed with everything in it,
@@ -64,7 +96,9 @@ class ScratchFolder {
  public:
   explicit ScratchFolder(const fs::path& pattern) {
     std::string tmpl = pattern.string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw EFileError("Cannot create a temporary folder " + Quoted(pattern));
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      throw ENativeFileError("Cannot create a temporary folder " + Quoted(pattern));
+    }
     path_ = tmpl;
   }
   ~ScratchFolder() {
@@ -151,6 +185,71 @@ SourceTree ScanSource(const fs::path& src) {
   return tree;
 }
 
+bool EndsWithPdf(std::string_view name) {
+  return name.size() >= 4 && AnsiSameText(name.substr(name.size() - 4), ".pdf");
+}
+
+// Walks the whole source (names beginning with "." excepted, as the copy
+// skips them) before anything is written. A link is refused, to a file or to
+// a folder: its target could be anything on the machine, and the disc would
+// carry it under the link's name. So are the signing key itself, which must
+// never reach the disc, and empty PDFs, which no reader opens.
+void CheckSourceEntries(const fs::path& folder, const fs::path& keyPem) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (e.is_symlink()) {
+      Fault("A link in the source: " + Quoted(e.path()) + " (put the file or folder itself there)");
+    }
+    if (e.is_directory()) {
+      CheckSourceEntries(e.path(), keyPem);
+    } else if (!e.is_regular_file()) {
+      Fault("Neither a file nor a folder: " + Quoted(e.path()));
+    } else if (SameNativeFile(e.path(), keyPem)) {
+      Fault("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
+    } else if (EndsWithPdf(Utf8ToAnsi(name)) && e.file_size() == 0) {
+      Fault("The PDF " + Quoted(e.path()) + " is empty");
+    }
+  }
+}
+
+// The theme table must be one the menu can use: every line a booklet with a
+// title and a list of the edition's proclamation numbers, read with the
+// menu's own reader.
+void CheckThemeTable(const fs::path& src, const SourceTree& tree) {
+  const fs::path path = NativePath(src, kThemeTableFile);
+  if (!fs::is_regular_file(path)) Fault("The theme table " + Quoted(path) + " is missing");
+  std::vector<std::string> table;
+  try {
+    ReadThemeTable(table, Ansi(path));
+  } catch (const std::exception& e) {
+    Fault("Cannot read the theme table " + Quoted(path) + ": " + AnsiToUtf8(e.what()));
+  }
+  if (table.empty()) Fault("The theme table " + Quoted(path) + " lists no booklet");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string& entry = table[i];
+    const auto fault = [&](const std::string& what) {
+      Fault("The theme table " + Quoted(path) + ", line " + std::to_string(i + 1) + ": " + what);
+    };
+    if (std::any_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      fault("a control character");
+    }
+    if (std::count(entry.begin(), entry.end(), '|') != 2) fault("a \"|\" in the title or the description");
+    const ThemeEntryParts parts = SplitThemeEntry(entry);
+    if (parts.title.find_first_not_of(' ') == std::string::npos) fault("no booklet title");
+    if (parts.numbers.empty()) fault("no proclamation numbers");
+    for (std::string_view list = parts.numbers; !list.empty();) {
+      const std::size_t len = list.size() > 4 && (list[4] == 'a' || list[4] == 'b') ? 5 : 4;
+      const std::string number(list.substr(0, len));
+      if (!IsProclamationNumber(number)) fault("\"" + AnsiToUtf8(number) + "\" is not a proclamation number");
+      if (!std::binary_search(tree.numbers.begin(), tree.numbers.end(), number)) {
+        fault("the proclamation " + number + " is not in the edition");
+      }
+      list.remove_prefix(std::min(len, list.size()));
+    }
+  }
+}
+
 // Copies the source tree into the CD root, all but the folder of PDFs and
 // names beginning with "." (which the CD's walk would not list).
 void CopyTree(const fs::path& from, const fs::path& to, bool top) {
@@ -202,7 +301,9 @@ void WriteDataArchive(const fs::path& root, const SourceTree& tree, const Master
   TZipWriter zip(Ansi(path));
   zip.SetEntryTime(kEditionTime);
   for (std::size_t i = 0; i < tree.numbers.size(); ++i) {
-    zip.Add(tree.numbers[i], ReadBytes(tree.pdfs[i]));
+    const std::string pdf = ReadBytes(tree.pdfs[i]);
+    RefusePrivateKey(pdf, tree.pdfs[i]);
+    zip.Add(tree.numbers[i], pdf);
     if (i % 256 == 255) Progress(options, "archive", i + 1, tree.numbers.size());
   }
   zip.Close();
@@ -231,28 +332,40 @@ void WriteAutorun(const fs::path& root) {
                                 fs::perms::others_read | fs::perms::others_exec);
 }
 
-std::string FileDigestText(const fs::path& path) {
+// The masked digest of a file of the CD; on the way, a file that holds a
+// private key is refused, named by `source`.
+std::string FileDigestText(const fs::path& path, const fs::path& source) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFileError("Cannot open file " + Quoted(path));
+  if (!in) throw ENativeFileError("Cannot open file " + Quoted(path));
   TMd5 md5;
-  std::vector<char> buffer(1 << 16);
+  // Each read lands behind the last bytes of the one before, so that a key
+  // block across two reads is seen whole.
+  constexpr std::size_t kKeep = 96;
+  std::vector<char> buffer(kKeep + (1 << 16));
+  std::size_t kept = 0;
   while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    md5.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    md5.Update(buffer.data() + kept, got);
+    RefusePrivateKey(std::string_view(buffer.data(), kept + got), source);
+    const std::size_t total = kept + got;
+    kept = std::min(kKeep, total);
+    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(total - kept),
+              buffer.begin() + static_cast<std::ptrdiff_t>(total), buffer.begin());
   }
-  if (in.bad()) throw EFileError("Cannot read file " + Quoted(path));
+  if (in.bad()) throw ENativeFileError("Cannot read file " + Quoted(path));
   return MaskedDigestText(md5.Final(), config::kDigestMask);
 }
 
 // The manifest of every file and folder of the CD root, as the verification
 // walks it. Folders map to the empty text: they have no digest.
-DMap BuildManifest(const fs::path& root, const MasterOptions& options) {
+DMap BuildManifest(const fs::path& root, const fs::path& src, const MasterOptions& options) {
   const std::vector<std::string> keys = WalkCdTree(Ansi(root));
   std::vector<std::string> values(keys.size());
   ParallelFor(
       keys.size(), options.threads,
       [&](std::size_t i) {
-        if (keys[i][0] != '>') values[i] = FileDigestText(NativePath(root, keys[i]));
+        if (keys[i][0] != '>') values[i] = FileDigestText(NativePath(root, keys[i]), NativePath(src, keys[i]));
       },
       [&](std::size_t done) {
         if (done % 256 == 0 || done == keys.size()) Progress(options, "manifest", done, keys.size());
@@ -305,10 +418,10 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, "xorriso", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("Cannot start xorriso to write " + Quoted(iso));
+  if (spawned != 0) throw ENativeFileError("Cannot start xorriso to write " + Quoted(iso));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("Lost xorriso writing " + Quoted(iso));
+    if (errno != EINTR) throw ENativeFileError("Lost xorriso writing " + Quoted(iso));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string messages;
@@ -316,18 +429,17 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
       messages = Utf8ToAnsi(ReadBytes(log));
     } catch (const std::exception&) {
     }
-    throw std::runtime_error("xorriso could not write " + Quoted(iso) + "\n" + messages);
+    throw ENativeFileError("xorriso could not write " + Quoted(iso) + "\n" + AnsiToUtf8(messages));
   }
 }
 
-bool IsInside(const fs::path& inner, const fs::path& outer) {
-  const fs::path a = fs::weakly_canonical(inner), b = fs::weakly_canonical(outer);
-  auto ai = a.begin();
-  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-    if (bi->empty()) continue;
-    if (ai == a.end() || *ai != *bi) return false;
-  }
-  return true;
+// A folder that an earlier run of mastering wrote: the only kind of folder
+// that --force may replace, so that a slip of the command line cannot remove
+// some other folder with everything in it.
+bool IsCdRoot(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(NativePath(folder, kControlFile), ec) &&
+         fs::is_regular_file(NativePath(folder, kKeyFile), ec);
 }
 
 }  // namespace
@@ -377,19 +489,36 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
     throw std::invalid_argument("the stop-word share must be above 0 and at most 1");
   }
   if (!fs::is_directory(src)) Fault("The source " + Quoted(src) + " is not a folder");
+  const auto refuse = [](const std::string& message) { throw EOutputError(message); };
+  if (LiesInside(out, src)) refuse("The CD root " + Quoted(out) + " lies inside the source");
+  if (LiesInside(src, out)) refuse("The source " + Quoted(src) + " lies inside the CD root " + Quoted(out));
+  if (LiesInside(keyPem, out)) refuse("The key " + Quoted(keyPem) + " lies inside the CD root " + Quoted(out));
   std::error_code ec;
-  if (fs::exists(out, ec) && !(fs::is_directory(out, ec) && fs::is_empty(out, ec))) {
-    throw std::runtime_error(Quoted(out) + " exists and is not an empty folder");
+  bool replaceOut = false;
+  if (fs::exists(fs::symlink_status(out, ec))) {
+    if (!(fs::is_directory(out, ec) && fs::is_empty(out, ec))) {
+      if (!options.force) refuse(Quoted(out) + " exists and is not an empty folder (--force replaces a CD root)");
+      if (fs::is_symlink(fs::symlink_status(out, ec)) || !IsCdRoot(out)) {
+        refuse(Quoted(out) + " exists and is not a CD root that --force could replace");
+      }
+      replaceOut = true;
+    }
   }
-  if (IsInside(out, src)) throw std::runtime_error("The CD root " + Quoted(out) + " lies inside the source");
-  if (!options.iso.empty() && IsInside(options.iso, out)) {
-    throw std::runtime_error("The image " + Quoted(options.iso) + " would lie inside the CD root");
+  OutputRules isoRules;
+  if (!options.iso.empty()) {
+    if (LiesInside(options.iso, out)) refuse("The image " + Quoted(options.iso) + " would lie inside the CD root");
+    isoRules.inputs = {keyPem};
+    isoRules.trees = {src};
+    isoRules.replace = options.force;
+    CheckOutputPath(options.iso, isoRules);
   }
   RegisterContainerClasses();
   TLbRSA rsa;
   LoadPemKeyPair(ReadBytes(keyPem), rsa);
 
+  CheckSourceEntries(src, keyPem);
   const SourceTree tree = ScanSource(src);
+  CheckThemeTable(src, tree);
 
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
@@ -404,7 +533,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   ParallelFor(
       tree.numbers.size(), options.threads,
       [&](std::size_t i) {
-        pages[i] = {tree.numbers[i], ReadPageText(ReadBytes(tree.pages[i]), Ansi(tree.pages[i]))};
+        pages[i] = {tree.numbers[i], ReadPageText(ReadBytes(tree.pages[i]), tree.pages[i].string())};
       },
       [&](std::size_t done) {
         if (done % 64 == 0 || done == pages.size()) Progress(options, "index", done, pages.size());
@@ -414,31 +543,29 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
 
   WriteDataArchive(cd.path(), tree, options);
   WriteAutorun(cd.path());
-  WriteControlFiles(cd.path(), BuildManifest(cd.path(), options), rsa);
+  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, options), rsa);
 
   // The image is written beside its final name and renamed once the CD root
   // is in place.
-  fs::path isoPartial;
-  struct RemoveOnExit {
-    fs::path* path;
-    ~RemoveOnExit() {
-      std::error_code ignored;
-      if (!path->empty()) fs::remove(*path, ignored);
-    }
-  } removeIso{&isoPartial};
+  std::unique_ptr<TOutputFile> iso;
   if (!options.iso.empty()) {
     Progress(options, "image", 0, 1);
-    isoPartial = options.iso.parent_path() / ("." + options.iso.filename().string() + ".partial");
-    WriteIso(cd.path(), isoPartial);
+    iso = std::make_unique<TOutputFile>(options.iso, isoRules);
+    WriteIso(cd.path(), iso->PartialPath());
     Progress(options, "image", 1, 1);
   }
-  if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above
-  fs::rename(cd.path(), out);
-  cd.Keep();
-  if (!isoPartial.empty()) {
-    fs::rename(isoPartial, options.iso);
-    isoPartial.clear();
+  if (replaceOut) {
+    // The old CD root and the new one change places in one step; the old one
+    // is then removed where the new one was built.
+    if (::renameat2(AT_FDCWD, cd.path().c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) != 0) {
+      throw ENativeFileError("Cannot replace the CD root " + Quoted(out) + ". " + std::strerror(errno));
+    }
+  } else {
+    if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above
+    fs::rename(cd.path(), out);
+    cd.Keep();
   }
+  if (iso) iso->Commit();
 }
 
 }  // namespace veridon::edition

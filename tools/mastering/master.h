@@ -18,15 +18,22 @@ struct MasterOptions {
   // Also an ISO 9660 image with Joliet and Rock Ridge names (xorriso).
   std::filesystem::path iso;
   unsigned threads = 0;  // 0: one per core
+  // An existing CD root (a folder that mastering wrote) and an existing image
+  // may be replaced.
+  bool force = false;
   // Called now and then: the step ("index", "archive", ...), items done, items in all.
   std::function<void(std::string_view step, std::size_t done, std::size_t total)> progress;
 };
 
 // Builds the CD root `out` from `src`, signing the manifest with the PEM key
-// pair at `keyPem`. `out` must not exist (or be an empty folder); it is built
-// in a temporary folder beside it and renamed into place when complete, so it
-// never holds half a CD. EMasteringError for a fault of the source tree, with
-// the file named; other errors as they arise.
+// pair at `keyPem`. `out` must not exist (or be an empty folder, or with
+// `force` a CD root); it is built in a temporary folder beside it and renamed
+// into place when complete, so it never holds half a CD. Neither `out` nor the
+// image may lie inside the source or be the key; the source may hold no link,
+// no copy of the key, no private key and no empty PDF, and must have a theme
+// table that the menu can use. EMasteringError for a fault of the source
+// tree, EOutputError for an output that may not be written, each with the
+// file named (UTF-8); other errors as they arise.
 void MasterCd(const std::filesystem::path& src, const std::filesystem::path& out,
               const std::filesystem::path& keyPem, const MasterOptions& options = {});
 

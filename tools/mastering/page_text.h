@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
+
 namespace veridon::edition {
 
-// A fault of the source tree; the message names the file.
-class EMasteringError : public std::runtime_error {
+// A fault of the source tree; the message (UTF-8) names the file by its
+// native name.
+class EMasteringError : public std::runtime_error, public Utf8Message {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -24,7 +27,7 @@ struct PageText {
 // Call once on the main thread before pages are read on several threads.
 void InitHtmlParser();
 
-// Parses a page's bytes. `name` names the page in messages. EMasteringError
+// Parses a page's bytes. `name` (UTF-8) names the page in messages. EMasteringError
 // for a page that cannot be parsed or has no (or an empty) <title>.
 PageText ReadPageText(std::string_view html, std::string_view name);
 

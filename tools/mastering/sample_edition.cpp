@@ -1,6 +1,7 @@
 #include "tools/mastering/sample_edition.h"
 
 #include <cairo.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "app/edition.h"
 #include "platform/ansi.h"
 #include "tools/mastering/images.h"
+#include "platform/output_file.h"
 #include "tools/mastering/layout.h"
 #include "tools/mastering/parallel.h"
 #include "tools/mastering/pdf.h"
@@ -406,13 +408,45 @@ std::string Placeholder(std::string_view what) {
 
 void CheckOutputFolder(const fs::path& out) {
   std::error_code ec;
-  if (fs::exists(out, ec)) {
-    if (!fs::is_directory(out, ec) || !fs::is_empty(out, ec)) {
-      throw std::runtime_error("\"" + Utf8ToAnsi(out.string()) + "\" exists and is not an empty folder");
+  if (fs::exists(fs::symlink_status(out, ec))) {
+    if (!fs::is_directory(fs::symlink_status(out, ec)) || !fs::is_empty(out, ec)) {
+      throw EOutputError(MessagePath(out) + " exists and is not an empty folder");
     }
   }
-  fs::create_directories(out);
 }
+
+// The folder that the tree is written into, beside its final name: removed
+// with everything in it unless it was put in place.
+class PartialFolder {
+ public:
+  explicit PartialFolder(const fs::path& out) {
+    fs::path parent = out.parent_path();
+    if (parent.empty()) parent = ".";
+    fs::create_directories(parent);
+    std::string tmpl = (parent / ("." + out.filename().string() + ".partial-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw EOutputError("Cannot create a folder beside " + MessagePath(out));
+    path_ = tmpl;
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~PartialFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  PartialFolder(const PartialFolder&) = delete;
+  PartialFolder& operator=(const PartialFolder&) = delete;
+  const fs::path& path() const { return path_; }
+  // Renames the folder to `out`, which is missing or an empty folder.
+  void PutInPlace(const fs::path& out) {
+    std::error_code ec;
+    fs::remove(out, ec);  // an empty folder, checked before
+    fs::rename(path_, out);
+    path_.clear();
+  }
+
+ private:
+  fs::path path_;
+};
 
 }  // namespace
 
@@ -486,9 +520,13 @@ std::string RevelationPage(const Proclamation& p) {
   return h;
 }
 
-void MakeSampleEdition(const fs::path& out, const SampleOptions& options) {
+void MakeSampleEdition(const fs::path& outArg, const SampleOptions& options) {
   const std::vector<std::string> numbers = ProclamationNumbers(options.proclamations, options.seed);
-  CheckOutputFolder(out);
+  fs::path final = outArg.lexically_normal();
+  if (!final.has_filename() && final.has_parent_path()) final = final.parent_path();
+  CheckOutputFolder(final);
+  PartialFolder partial(final);
+  const fs::path& out = partial.path();
 
   std::vector<Proclamation> texts(numbers.size());
   ParallelFor(numbers.size(), options.threads,
@@ -557,6 +595,7 @@ void MakeSampleEdition(const fs::path& out, const SampleOptions& options) {
       [&](std::size_t done) {
         if (options.progress && (done % 64 == 0 || done == total)) options.progress(done, total);
       });
+  partial.PutInPlace(final);
 }
 
 }  // namespace veridon::edition

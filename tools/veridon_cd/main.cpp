@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "platform/ansi.h"
+#include "platform/output_file.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
@@ -60,7 +61,10 @@ int main(int argc, char** argv) {
     std::cerr << e.message << "\nusage: veridon-cd " << it->usage << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << veridon::AnsiToUtf8(e.what()) << "\n";  // messages are Windows-1252
+    // Messages are Windows-1252, but those that name native files by their own
+    // names are UTF-8 already.
+    const bool utf8 = dynamic_cast<const veridon::Utf8Message*>(&e) != nullptr;
+    std::cerr << (utf8 ? std::string(e.what()) : veridon::AnsiToUtf8(e.what())) << "\n";
     return 1;
   }
 }

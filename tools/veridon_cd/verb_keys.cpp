@@ -15,6 +15,8 @@
 #include "formats/LbRSA.h"
 #include "formats/LbRSAPem.h"
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
+#include "platform/output_file.h"
 #include "platform/stream.h"
 #include "tools/veridon_cd/verbs.h"
 #include "veridon_config.h"
@@ -25,6 +27,8 @@ namespace {
 struct KeyArgs {
   std::vector<std::string> paths;  // Windows-1252, as TFileStream takes them
   std::string passphrase = config::ArchivePassword();
+  std::string passphraseFile;  // Windows-1252; empty without --passphrase-file
+  bool force = false;          // an existing OUT may be replaced
 };
 
 std::string FirstLine(const std::string& text) {
@@ -33,13 +37,19 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-KeyArgs ParseArgs(const std::vector<std::string>& args, std::size_t pathCount, bool takesPassphrase) {
+KeyArgs ParseArgs(const std::vector<std::string>& args, std::size_t pathCount, bool takesPassphrase,
+                  bool takesForce = true) {
   KeyArgs parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--passphrase-file") {
       if (!takesPassphrase) throw UsageError{"this verb takes no passphrase"};
       if (i + 1 == args.size()) throw UsageError{"--passphrase-file needs a file"};
-      parsed.passphrase = FirstLine(ReadWholeFile(PathArgument(args[++i])));
+      parsed.passphraseFile = PathArgument(args[++i]);
+      parsed.passphrase = FirstLine(ReadWholeFile(parsed.passphraseFile));
+      continue;
+    }
+    if (args[i] == "--force" && takesForce) {
+      parsed.force = true;
       continue;
     }
     if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i]};
@@ -77,8 +87,20 @@ void WritePrivateKeyFile(const std::string& native, const std::string& pem) {
   }
 }
 
+// The output file, the last path: it may be none of the files the verb reads
+// and replaces an existing file only with --force. It is written beside its
+// name and renamed into place when complete.
+TOutputFile OutputOf(const KeyArgs& a) {
+  OutputRules rules;
+  for (std::size_t i = 0; i + 1 < a.paths.size(); ++i) rules.inputs.push_back(ResolvePath(a.paths[i]));
+  if (!a.passphraseFile.empty()) rules.inputs.push_back(ResolvePath(a.passphraseFile));
+  rules.replace = a.force;
+  return TOutputFile(ResolvePath(a.paths.back()), std::move(rules));
+}
+
 int RunKeygen(const std::vector<std::string>& args) {
-  ParseArgs(args, 1, false);
+  // Never replaces a file, not even when asked: see WritePrivateKeyFile.
+  ParseArgs(args, 1, false, false);
   WritePrivateKeyFile(args[0], NewRsaKeyPairPem());
   return 0;
 }
@@ -88,7 +110,10 @@ int RunKeyfile(const std::vector<std::string>& args) {
   TLbRSA rsa;
   LoadPemKeyPair(ReadWholeFile(a.paths[0]), rsa);
   rsa.DecryptionKey().Passphrase = a.passphrase;
-  rsa.DecryptionKey().SaveToFile(a.paths[1]);
+  const std::string bytes = rsa.DecryptionKey().KeyFileBytes();
+  TOutputFile out = OutputOf(a);
+  out.Write(bytes.data(), bytes.size());
+  out.Commit();
   return 0;
 }
 
@@ -96,7 +121,10 @@ int RunEncryptControl(const std::vector<std::string>& args) {
   const KeyArgs a = ParseArgs(args, 3, false);
   TLbRSA rsa;
   LoadPemKeyPair(ReadWholeFile(a.paths[0]), rsa);
-  rsa.EncryptFile(a.paths[1], a.paths[2]);
+  TFileStream in(a.paths[1], TFileStream::Mode::OpenRead);
+  TOutputFile out = OutputOf(a);
+  rsa.EncryptStream(in, out);
+  out.Commit();
   return 0;
 }
 
@@ -105,19 +133,22 @@ int RunDecryptControl(const std::vector<std::string>& args) {
   TLbRSA rsa;
   rsa.DecryptionKey().Passphrase = a.passphrase;
   rsa.DecryptionKey().LoadFromFile(a.paths[0]);
-  rsa.DecryptFile(a.paths[1], a.paths[2]);
+  TFileStream in(a.paths[1], TFileStream::Mode::OpenRead);
+  TOutputFile out = OutputOf(a);
+  rsa.DecryptStream(in, out);
+  out.Commit();
   return 0;
 }
 
 const VerbRegistration kKeygen({"keygen", "keygen KEY.pem",
                                 "a new 512-bit RSA key pair as a PEM file readable by its owner only", RunKeygen});
-const VerbRegistration kKeyfile({"keyfile", "keyfile [--passphrase-file F] KEY.pem OUT",
+const VerbRegistration kKeyfile({"keyfile", "keyfile [--passphrase-file F] [--force] KEY.pem OUT",
                                  "writes the key file: the public key, enciphered under the passphrase",
                                  RunKeyfile});
-const VerbRegistration kEncryptControl({"encrypt-control", "encrypt-control KEY.pem IN OUT",
+const VerbRegistration kEncryptControl({"encrypt-control", "encrypt-control [--force] KEY.pem IN OUT",
                                         "encodes an archive into a control file with the private key",
                                         RunEncryptControl});
-const VerbRegistration kDecryptControl({"decrypt-control", "decrypt-control [--passphrase-file F] KEYFILE IN OUT",
+const VerbRegistration kDecryptControl({"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
                                         "decodes a control file with a key file", RunDecryptControl});
 
 }  // namespace

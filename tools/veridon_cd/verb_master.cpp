@@ -1,4 +1,4 @@
-// veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--stop-share S] [--threads N]
+// veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N]
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +17,9 @@ int RunMaster(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   std::string key;
   const auto onOption = [&](const std::string& a, const std::string& v) {
-    if (a == "--key") {
+    if (a == "--force") {
+      options.force = true;
+    } else if (a == "--key") {
       key = v;
     } else if (a == "--iso") {
       options.iso = v;
@@ -41,7 +43,7 @@ int RunMaster(const std::vector<std::string>& args) {
       }
     }
   };
-  ScanArgs(args, {"--key", "--iso", "--stop-share", "--threads"}, {}, onOption,
+  ScanArgs(args, {"--key", "--iso", "--stop-share", "--threads"}, {"--force"}, onOption,
            [&](const std::string& a) { positional.push_back(a); });
   if (positional.size() != 2) throw UsageError{"needs the source folder and the CD root"};
   if (key.empty()) throw UsageError{"needs --key KEY.pem"};
@@ -66,7 +68,7 @@ int RunMaster(const std::vector<std::string>& args) {
 
 const VerbRegistration kRegistration({
     "master",
-    "master SRC OUT --key KEY.pem [--iso FILE] [--stop-share S] [--threads N]",
+    "master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N]",
     "builds the CD root OUT from the source tree SRC: indexes, data archive, signed manifest",
     &RunMaster,
 });
