@@ -85,6 +85,11 @@ std::string ManifestBytesWithLibzip(const fs::path& archive) {
   return bytes;
 }
 
+void WriteText(const fs::path& p, std::string_view text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
 class MasteredCd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -180,14 +185,19 @@ TEST_F(MasteredCd, DataArchiveHoldsEachProclamationPdfUnderItsNumber) {
   EXPECT_FALSE(fs::exists(Out() / "pdf"));
 }
 
-TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
+// The manifest of a mastered CD root, decoded from its control file.
+std::unique_ptr<DMap> ReadManifest(const fs::path& root) {
   TempFolder work;
   const fs::path archive = work.path() / "registry.zip";
-  DecodeControlFile(Out(), archive);
+  DecodeControlFile(root, archive);
   const std::string raw = ManifestBytesWithLibzip(archive);
   fs::path rawPath = work.path() / "registry.raw";
   std::ofstream(rawPath, std::ios::binary) << raw;
-  const auto manifest = ReadContainer<DMap>(rawPath);
+  return ReadContainer<DMap>(rawPath);
+}
+
+TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
+  const auto manifest = ReadManifest(Out());
 
   const std::vector<std::string> walk = WalkCdTree(Ansi(Out()));
   ASSERT_EQ(manifest->Size(), walk.size());
@@ -265,6 +275,43 @@ TEST_F(MasteredCd, AutorunFilesStartTheMenuAtTheCdRoot) {
   const fs::path launcher = NativePath(Out(), kAutorunLauncher);
   EXPECT_EQ(Slurp(launcher).substr(0, 10), "#!/bin/sh\n");
   EXPECT_NE(fs::status(launcher).permissions() & fs::perms::others_exec, fs::perms::none);
+}
+
+// Menu programs named for mastering land at the root in place of the
+// source's own and are covered by the manifest; a program under another name
+// would be started by no autorun file and is refused.
+TEST_F(MasteredCd, MenuProgramsNamedForMasteringAreAtTheRootAndInTheManifest) {
+  TempFolder work;
+  const fs::path src = work.path() / "src";
+  fs::copy(Src(), src, fs::copy_options::recursive);
+  WriteText(src / "veridon.exe", "MZ from the source");
+  const fs::path built = work.path() / "built";
+  WriteText(built / "veridon.exe", "MZ as built");
+  WriteText(built / "veridon", "\x7f" "ELF as built");
+  MasterOptions options = Options();
+  options.programs = {built / "veridon.exe", built / "veridon"};
+  const fs::path out = work.path() / "cd";
+  MasterCd(src, out, Key(), options);
+  EXPECT_EQ(Slurp(out / "veridon.exe"), "MZ as built");
+  EXPECT_EQ(Slurp(out / "veridon"), "\x7f" "ELF as built");
+  EXPECT_NE(fs::status(out / "veridon").permissions() & fs::perms::others_exec, fs::perms::none);
+  const auto manifest = ReadManifest(out);
+  for (const char* name : {"veridon.exe", "veridon"}) {
+    const StreamValue* value = manifest->FindValue(name);
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_EQ(value->AsString(), MaskedDigestText(Md5Of(Slurp(out / name)), config::kDigestMask)) << name;
+  }
+
+  WriteText(built / "menu.exe", "MZ");
+  options.programs = {built / "menu.exe"};
+  const fs::path out2 = work.path() / "cd2";
+  try {
+    MasterCd(src, out2, Key(), options);
+    ADD_FAILURE() << "mastered with a menu program of another name";
+  } catch (const EMasteringError& e) {
+    EXPECT_NE(std::string(e.what()).find("menu.exe"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(out2));
 }
 
 TEST_F(MasteredCd, TheSameSeedGivesTheSameCdApartFromTheControlFilePadding) {
@@ -399,11 +446,6 @@ struct FaultCase {
   void (*spoil)(const fs::path& src);
   const char* named;  // part of the message: the file
 };
-
-void WriteText(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 const FaultCase kFaults[] = {
     {"a page without a title",

@@ -32,6 +32,9 @@ inline constexpr std::string_view kControlFile = "registry.sig";
 inline constexpr std::string_view kKeyFile = "keyspace.pub";
 inline constexpr std::string_view kAutorunInf = "autorun.inf";
 inline constexpr std::string_view kAutorunLauncher = "autorun";
+// The menu programs at the disc's root that the autorun files start.
+inline constexpr std::string_view kWindowsProgram = "veridon.exe";
+inline constexpr std::string_view kLinuxProgram = "veridon";
 
 // The native path of a CD path below a native root folder. The CD path comes
 // from this program's own tables or from a walk of a tree, never from outside

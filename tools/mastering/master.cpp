@@ -274,6 +274,22 @@ void CopyTree(const fs::path& from, const fs::path& to, bool top) {
   }
 }
 
+// The menu programs named on the command line, copied over the source's own.
+// They are in the CD root before the manifest is built, so it covers them.
+void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root) {
+  for (const fs::path& program : programs) {
+    const std::string name = program.filename().string();
+    if (name != kWindowsProgram && name != kLinuxProgram) {
+      Fault("A menu program is named " + std::string(kWindowsProgram) + " or " + std::string(kLinuxProgram) + ": " +
+            Quoted(program));
+    }
+    if (!fs::is_regular_file(program)) Fault("The menu program " + Quoted(program) + " is not a file");
+    fs::copy_file(program, root / name, fs::copy_options::overwrite_existing);
+    fs::permissions(root / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  }
+}
+
 // ---- generated files ------------------------------------------------------
 
 void WriteContainer(const fs::path& path, const TObject& object) {
@@ -314,12 +330,11 @@ void WriteDataArchive(const fs::path& root, const SourceTree& tree, const Master
 // "autorun" that they offer to run from the root of an inserted medium. Both
 // start the menu with the CD root as the current directory.
 void WriteAutorun(const fs::path& root) {
-  WriteBytes(NativePath(root, kAutorunInf),
-             "[autorun]\r\n"
-             "open=veridon.exe\r\n"
-             "icon=veridon.exe,0\r\n"
-             "label=Veridon\r\n"
-             "action=Start Veridon\r\n");
+  WriteBytes(NativePath(root, kAutorunInf), "[autorun]\r\n"
+                                            "open=" + std::string(kWindowsProgram) + "\r\n"
+                                            "icon=" + std::string(kWindowsProgram) + ",0\r\n"
+                                            "label=Veridon\r\n"
+                                            "action=Start Veridon\r\n");
   const fs::path launcher = NativePath(root, kAutorunLauncher);
   WriteBytes(launcher,
              "#!/bin/sh\n"
@@ -527,6 +542,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
   CopyTree(src, cd.path(), true);
+  CopyPrograms(options.programs, cd.path());
 
   InitHtmlParser();
   std::vector<std::pair<std::string, PageText>> pages(tree.numbers.size());

@@ -21,6 +21,10 @@ struct MasterOptions {
   // An existing CD root (a folder that mastering wrote) and an existing image
   // may be replaced.
   bool force = false;
+  // Menu programs to put at the disc's root, each under its own name, which
+  // must be one the autorun files start ("veridon.exe", "veridon"); one
+  // named here takes the place of the source root's file of that name.
+  std::vector<std::filesystem::path> programs;
   // Called now and then: the step ("index", "archive", ...), items done, items in all.
   std::function<void(std::string_view step, std::size_t done, std::size_t total)> progress;
 };

@@ -1,4 +1,4 @@
-// veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N]
+// veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N] [--program FILE]...
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +23,8 @@ int RunMaster(const std::vector<std::string>& args) {
       key = v;
     } else if (a == "--iso") {
       options.iso = v;
+    } else if (a == "--program") {
+      options.programs.emplace_back(v);
     } else {
       std::size_t used = 0;
       double number = 0;
@@ -43,7 +45,7 @@ int RunMaster(const std::vector<std::string>& args) {
       }
     }
   };
-  ScanArgs(args, {"--key", "--iso", "--stop-share", "--threads"}, {"--force"}, onOption,
+  ScanArgs(args, {"--key", "--iso", "--stop-share", "--threads", "--program"}, {"--force"}, onOption,
            [&](const std::string& a) { positional.push_back(a); });
   if (positional.size() != 2) throw UsageError{"needs the source folder and the CD root"};
   if (key.empty()) throw UsageError{"needs --key KEY.pem"};
@@ -58,7 +60,8 @@ int RunMaster(const std::vector<std::string>& args) {
   // The autorun files start the menu from the disc's root; a disc without the
   // program starts only an installed one (Linux) or nothing (Windows).
   const std::filesystem::path src(positional[0]);
-  if (!std::filesystem::exists(src / "veridon") && !std::filesystem::exists(src / "veridon.exe")) {
+  if (options.programs.empty() && !std::filesystem::exists(src / "veridon") &&
+      !std::filesystem::exists(src / "veridon.exe")) {
     std::fprintf(stderr,
                  "master: note: no menu program (veridon, veridon.exe) at the root of the source; "
                  "the disc's autorun files will find none on it\n");
@@ -68,8 +71,9 @@ int RunMaster(const std::vector<std::string>& args) {
 
 const VerbRegistration kRegistration({
     "master",
-    "master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N]",
-    "builds the CD root OUT from the source tree SRC: indexes, data archive, signed manifest",
+    "master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N] [--program FILE]...",
+    "builds the CD root OUT from the source tree SRC: indexes, data archive, signed manifest; "
+    "--program puts a menu program (veridon.exe, veridon) at its root in place of the source's",
     &RunMaster,
 });
 
