@@ -23,14 +23,16 @@ struct ToolResult {
 };
 
 // Runs veridon-cd with args (the verb first). The captured output is written
-// to stdout.txt and stderr.txt in outputDir, replacing what was there.
-inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vector<std::string> args) {
+// to stdout.txt and stderr.txt in outputDir, replacing what was there; with
+// stdoutFile, standard output goes to that file instead (/dev/full).
+inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vector<std::string> args,
+                               const std::string& stdoutFile = {}) {
   const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string outPath = (outputDir / "stdout.txt").string();
+  const std::string outPath = stdoutFile.empty() ? (outputDir / "stdout.txt").string() : stdoutFile;
   const std::string errPath = (outputDir / "stderr.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -48,7 +50,7 @@ inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vect
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  r.out = read(outPath);
+  if (stdoutFile.empty()) r.out = read(outPath);
   r.err = read(errPath);
   return r;
 }

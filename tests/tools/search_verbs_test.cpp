@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,7 +58,7 @@ class SearchVerbs : public ::testing::Test {
 };
 
 const char* const kNoResult =
-    "Your search didn't yield any result. Please widen your choice of search words and/or check for spelling "
+    "veridon-cd search: Your search didn't yield any result. Please widen your choice of search words and/or check for spelling "
     "errors then try searching again.\n";
 
 TEST_F(SearchVerbs, SearchPrintsTheResultLines) {
@@ -74,8 +75,8 @@ TEST_F(SearchVerbs, SearchPrintsTheResultLines) {
       {"\xC3\xBC" "ber", 0, "0232 \xC3\x9C" "ber allem\n", ""},  // über, UTF-8 both ways
       {"hope", 1, "", kNoResult},
       {"love 123", 1, "", kNoResult},
-      {"und", 1, "", "Your search words cannot be used for this search."},
-      {"   ", 1, "", "Your search words cannot be used for this search."},
+      {"und", 1, "", "veridon-cd search: Your search words cannot be used for this search."},
+      {"   ", 1, "", "veridon-cd search: Your search words cannot be used for this search."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -95,7 +96,7 @@ TEST_F(SearchVerbs, ThemesPrintsBookletsWithTheirProclamations) {
   const Result none = Run({"themes", cd_.string(), "charity"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, kNoResult);
+  EXPECT_EQ(none.err, "veridon-cd themes: " + std::string(kNoResult).substr(std::strlen("veridon-cd search: ")));
 }
 
 TEST_F(SearchVerbs, VerboseSendsTheDiagnosticsToStderr) {
@@ -106,17 +107,26 @@ TEST_F(SearchVerbs, VerboseSendsTheDiagnosticsToStderr) {
   EXPECT_EQ(Run({"search", cd_.string(), "und grace"}).err, "");
 }
 
+TEST_F(SearchVerbs, DoubleDashEndsTheOptions) {
+  // After "--", "--verbose" is the text to search, not the option.
+  const Result r = Run({"search", cd_.string(), "--", "--verbose"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kNoResult);
+}
+
 TEST_F(SearchVerbs, UnreadableIndexesAndThemeTable) {
   fs::remove(cd_ / "09_data" / "kws.od");
   const Result r = Run({"search", cd_.string(), "grace"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("An access error has occured.", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("veridon-cd search: An access error has occured.", 0), 0u) << r.err;
   EXPECT_EQ(Run({"themes", cd_.string(), "grace"}).status, 2);
 
+  // An unreadable theme table is unreadable search data like the indexes.
   fs::remove(cd_ / "07_HTML" / "themen.tab");
   const Result themes = Run({"themes", cd_.string(), "grace"});
-  EXPECT_EQ(themes.status, 1);
-  EXPECT_EQ(themes.err, "File not found\n");
+  EXPECT_EQ(themes.status, 2);
+  EXPECT_EQ(themes.err, "veridon-cd themes: File not found\n");
 }
 
 TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {

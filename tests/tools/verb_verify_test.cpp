@@ -52,7 +52,11 @@ TEST_F(VerifyVerbTest, TamperedCdFailsWithTheDiagnosticOnStderr) {
   std::string index = ReadWholeFile(Cd("09_data\\kw.od").string());
   index[5] ^= 0x20;
   WriteWholeFile(Cd("09_data\\kw.od").string(), index);
-  const Outcome r = Verify({cd_.string()});
+  // The diagnostics only with --verbose, as for the searches.
+  const Outcome quiet = Verify({cd_.string()});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.err, "veridon-cd verify: the CD did not verify\n");
+  const Outcome r = Verify({"--verbose", cd_.string()});
   EXPECT_EQ(r.status, 1);
   // Windows-1252 texts reach the terminal as UTF-8.
   EXPECT_NE(r.err.find("Datei 09_data\\kw.od: \xC3\x9C" "berpr\xC3\xBC" "fung fehlgeschlagen!"), std::string::npos) << r.err;
@@ -62,7 +66,7 @@ TEST_F(VerifyVerbTest, TamperedCdFailsWithTheDiagnosticOnStderr) {
 TEST_F(VerifyVerbTest, MissingControlFileFails) {
   Master();
   fs::remove(Cd("registry.sig"));
-  const Outcome r = Verify({cd_.string()});
+  const Outcome r = Verify({cd_.string(), "-v"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Critical Error! registry.sig not found!"), std::string::npos) << r.err;
 }
@@ -86,9 +90,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, VerifyVerbUsageTest,
                                            UsageCase{"UnknownOption", {"a", "--fast"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VerifyVerbTest, RootThatCannotBeEnteredFails) {
+// A CD that cannot be read is no CD that failed its check.
+TEST_F(VerifyVerbTest, RootThatCannotBeEnteredIsUnreadable) {
   const Outcome r = Verify({(base_ / "nowhere").string()});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot enter"), std::string::npos) << r.err;
 }
 

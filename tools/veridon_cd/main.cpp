@@ -1,24 +1,18 @@
 // veridon-cd: masters a CD of the edition and runs its searches and its
 // verification without windows.
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <iostream>
+#include <string>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/output_file.h"
+#include "tools/cli/cli.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
-
-std::vector<Verb>& VerbTable() {
-  static std::vector<Verb> verbs;
-  return verbs;
-}
-
-VerbRegistration::VerbRegistration(const Verb& verb) { VerbTable().push_back(verb); }
-
-const std::vector<Verb>& RegisteredVerbs() { return VerbTable(); }
 
 std::string PathArgument(const std::string& utf8) {
   std::string ansi = Utf8ToAnsi(utf8);
@@ -28,43 +22,74 @@ std::string PathArgument(const std::string& utf8) {
   return ansi;
 }
 
+void Print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    throw OutputError(std::string("cannot write the output: ") + std::strerror(errno));
+  }
+}
+
 namespace {
 
-void PrintHelp(std::ostream& out) {
-  auto verbs = RegisteredVerbs();
-  std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
-  out << "usage: veridon-cd VERB [ARGS...]\n\nverbs:\n";
-  for (const auto& v : verbs) out << "  " << v.usage << "\n      " << v.summary << "\n";
+// The verbs in the order the help lists them: making a CD, its keys, then
+// reading one.
+const Verb* const kVerbs[] = {
+    &kSampleVerb, &kMasterVerb, &kKeygenVerb, &kKeyfileVerb, &kEncryptControlVerb, &kDecryptControlVerb,
+    &kVerifyVerb, &kDumpVerb,   &kSearchVerb,  &kThemesVerb,
+};
+
+// Ends the run: whatever is still buffered for stdout must reach it.
+int Finish(const cli::Program& program, int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    program.PrintError(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+    return cli::kExitTrouble;
+  }
+  return status;
+}
+
+int Main(int argc, char** argv) {
+  cli::Program program("veridon-cd",
+                       "The publisher's tool of the Veridon CD: makes a sample edition, masters a CD from a\n"
+                       "source tree, and runs the menu's searches and its verification without windows.\n"
+                       "Exit status: 0 done (found, verified), 1 no result or a CD that does not verify\n"
+                       "(or a verb that could not finish), 2 a wrong command line or data that cannot be\n"
+                       "read or written.",
+                       "VERB [OPTIONS] [ARGS...]");
+  std::vector<VerbRun> runs;
+  for (const Verb* verb : kVerbs) {
+    cli::Command line = program.AddVerb(verb->name, verb->synopsis, verb->summary);
+    runs.push_back(verb->define(line));
+  }
+  program.AddHelpAndVersionVerbs();
+
+  if (const auto status = program.Parse(argc, argv)) return *status;
+  const std::string chosen = program.ChosenVerb();
+  for (std::size_t i = 0; i < std::size(kVerbs); ++i) {
+    if (chosen != kVerbs[i]->name) continue;
+    try {
+      return Finish(program, runs[i]());
+    } catch (const UsageError& e) {
+      return program.UsageError(e.message);
+    } catch (const VerbMessage& e) {
+      program.PrintError(e.message);
+      return Finish(program, e.status);
+    } catch (const UnreadableData& e) {
+      program.PrintError(e.what());
+      return cli::kExitTrouble;
+    } catch (const OutputError& e) {
+      program.PrintError(e.what());
+      return cli::kExitTrouble;
+    } catch (const std::exception& e) {
+      // Messages are Windows-1252, but those that name native files by their
+      // own names are UTF-8 already.
+      const bool utf8 = dynamic_cast<const Utf8Message*>(&e) != nullptr;
+      program.PrintError(utf8 ? std::string(e.what()) : AnsiToUtf8(e.what()));
+      return Finish(program, cli::kExitFailure);
+    }
+  }
+  return cli::kExitTrouble;
 }
 
 }  // namespace
 }  // namespace veridon::cd
 
-int main(int argc, char** argv) {
-  using namespace veridon::cd;
-  if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "help") {
-    PrintHelp(argc < 2 ? std::cerr : std::cout);
-    return argc < 2 ? 2 : 0;
-  }
-  const std::string_view name = argv[1];
-  const auto& verbs = RegisteredVerbs();
-  const auto it = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == name; });
-  if (it == verbs.end()) {
-    std::cerr << "veridon-cd: unknown verb '" << name << "'\n";
-    PrintHelp(std::cerr);
-    return 2;
-  }
-  std::vector<std::string> args(argv + 2, argv + argc);
-  try {
-    return it->run(args);
-  } catch (const UsageError& e) {
-    std::cerr << e.message << "\nusage: veridon-cd " << it->usage << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    // Messages are Windows-1252, but those that name native files by their own
-    // names are UTF-8 already.
-    const bool utf8 = dynamic_cast<const veridon::Utf8Message*>(&e) != nullptr;
-    std::cerr << (utf8 ? std::string(e.what()) : veridon::AnsiToUtf8(e.what())) << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return veridon::cd::Main(argc, argv); }

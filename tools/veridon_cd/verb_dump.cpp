@@ -1,7 +1,6 @@
 // veridon-cd dump FILE: the object of an object stream file as JSON.
-#include <iostream>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "formats/Containers.h"
 #include "formats/JsonDump.h"
@@ -12,19 +11,26 @@
 namespace veridon::cd {
 namespace {
 
-int RunDump(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"dump: expected one FILE"};
-  RegisterContainerClasses();
-  const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(PathArgument(args[0]), 0);
-  const std::string json = ObjectToJson(object.get());
-  std::cout.write(json.data(), static_cast<std::streamsize>(json.size()));
-  std::cout << '\n';
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+VerbRun DefineDump(cli::Command& line) {
+  auto file = std::make_shared<std::string>();
+  line.Argument("FILE", *file, "an object stream file: 09_data\\*.od, a manifest");
+  return [file] {
+    const std::string path = PathArgument(*file);
+    RegisterContainerClasses();
+    std::unique_ptr<TObject> object;
+    try {
+      object = TObjStream::ReadObjectFromFile(path, 0);
+    } catch (const std::exception& e) {
+      throw UnreadableData(AnsiToUtf8(e.what()));
+    }
+    Print(ObjectToJson(object.get()) + "\n");
+    return cli::kExitSuccess;
+  };
 }
 
-const VerbRegistration kDump(Verb{"dump", "dump FILE",
-                                  "print the object of an object stream file (.od, the manifest) as JSON", &RunDump});
-
 }  // namespace
+
+const Verb kDumpVerb{"dump", "dump FILE", "prints the object of an object stream file (.od, the manifest) as JSON",
+                     &DefineDump};
+
 }  // namespace veridon::cd

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,39 +25,38 @@
 namespace veridon::cd {
 namespace {
 
-struct KeyArgs {
-  std::vector<std::string> paths;  // Windows-1252, as TFileStream takes them
-  std::string passphrase = config::ArchivePassword();
-  std::string passphraseFile;  // Windows-1252; empty without --passphrase-file
-  bool force = false;          // an existing OUT may be replaced
-};
-
 std::string FirstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
-KeyArgs ParseArgs(const std::vector<std::string>& args, std::size_t pathCount, bool takesPassphrase,
-                  bool takesForce = true) {
-  KeyArgs parsed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--passphrase-file") {
-      if (!takesPassphrase) throw UsageError{"this verb takes no passphrase"};
-      if (i + 1 == args.size()) throw UsageError{"--passphrase-file needs a file"};
-      parsed.passphraseFile = PathArgument(args[++i]);
-      parsed.passphrase = FirstLine(ReadWholeFile(parsed.passphraseFile));
-      continue;
-    }
-    if (args[i] == "--force" && takesForce) {
-      parsed.force = true;
-      continue;
-    }
-    if (args[i].size() > 1 && args[i][0] == '-') throw UsageError{"unknown option " + args[i]};
-    parsed.paths.push_back(PathArgument(args[i]));
+// The passphrase of the key file: the build setting, or the first line of
+// the file that --passphrase-file names.
+std::string Passphrase(const std::string& passphraseFile) {
+  if (passphraseFile.empty()) return config::ArchivePassword();
+  return FirstLine(ReadWholeFile(PathArgument(passphraseFile)));
+}
+
+void AddPassphraseFile(cli::Command& line, std::string& target) {
+  line.Text("--passphrase-file", target, "F",
+            "the passphrase is the first line of F instead of the build setting");
+}
+
+void AddForce(cli::Command& line, bool& target) {
+  line.Flag("--force", target, "replace an existing OUT");
+}
+
+// The output file OUT: it may be none of the files the verb reads (inputs,
+// Windows-1252) and replaces an existing file only with --force. It is
+// written beside its name and renamed into place when complete.
+TOutputFile OutputOf(const std::string& out, const std::vector<std::string>& inputs, bool force) {
+  OutputRules rules;
+  for (const std::string& input : inputs) {
+    if (!input.empty()) rules.inputs.push_back(ResolvePath(input));
   }
-  if (parsed.paths.size() != pathCount) throw UsageError{"wrong number of arguments"};
-  return parsed;
+  rules.replace = force;
+  return TOutputFile(ResolvePath(out), std::move(rules));
 }
 
 // Writes the private key into a new file that only its owner may read or
@@ -87,69 +87,98 @@ void WritePrivateKeyFile(const std::string& native, const std::string& pem) {
   }
 }
 
-// The output file, the last path: it may be none of the files the verb reads
-// and replaces an existing file only with --force. It is written beside its
-// name and renamed into place when complete.
-TOutputFile OutputOf(const KeyArgs& a) {
-  OutputRules rules;
-  for (std::size_t i = 0; i + 1 < a.paths.size(); ++i) rules.inputs.push_back(ResolvePath(a.paths[i]));
-  if (!a.passphraseFile.empty()) rules.inputs.push_back(ResolvePath(a.passphraseFile));
-  rules.replace = a.force;
-  return TOutputFile(ResolvePath(a.paths.back()), std::move(rules));
+// Never replaces a file, not even when asked: see WritePrivateKeyFile.
+VerbRun DefineKeygen(cli::Command& line) {
+  auto pem = std::make_shared<std::string>();
+  line.Argument("KEY.pem", *pem, "the new key pair's file; an existing file is never replaced");
+  return [pem] {
+    PathArgument(*pem);
+    WritePrivateKeyFile(*pem, NewRsaKeyPairPem());
+    return cli::kExitSuccess;
+  };
 }
 
-int RunKeygen(const std::vector<std::string>& args) {
-  // Never replaces a file, not even when asked: see WritePrivateKeyFile.
-  ParseArgs(args, 1, false, false);
-  WritePrivateKeyFile(args[0], NewRsaKeyPairPem());
-  return 0;
+VerbRun DefineKeyfile(cli::Command& line) {
+  struct Args {
+    std::string pem, out, passphraseFile;
+    bool force = false;
+  };
+  auto a = std::make_shared<Args>();
+  AddPassphraseFile(line, a->passphraseFile);
+  AddForce(line, a->force);
+  line.Argument("KEY.pem", a->pem, "the key pair").Argument("OUT", a->out, "the key file to write (keyspace.pub)");
+  return [a] {
+    const std::string pem = PathArgument(a->pem);
+    const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
+    TLbRSA rsa;
+    LoadPemKeyPair(ReadWholeFile(pem), rsa);
+    rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
+    const std::string bytes = rsa.DecryptionKey().KeyFileBytes();
+    TOutputFile out = OutputOf(PathArgument(a->out), {pem, passphraseFile}, a->force);
+    out.Write(bytes.data(), bytes.size());
+    out.Commit();
+    return cli::kExitSuccess;
+  };
 }
 
-int RunKeyfile(const std::vector<std::string>& args) {
-  const KeyArgs a = ParseArgs(args, 2, true);
-  TLbRSA rsa;
-  LoadPemKeyPair(ReadWholeFile(a.paths[0]), rsa);
-  rsa.DecryptionKey().Passphrase = a.passphrase;
-  const std::string bytes = rsa.DecryptionKey().KeyFileBytes();
-  TOutputFile out = OutputOf(a);
-  out.Write(bytes.data(), bytes.size());
-  out.Commit();
-  return 0;
+VerbRun DefineEncryptControl(cli::Command& line) {
+  struct Args {
+    std::string pem, in, out;
+    bool force = false;
+  };
+  auto a = std::make_shared<Args>();
+  AddForce(line, a->force);
+  line.Argument("KEY.pem", a->pem, "the key pair")
+      .Argument("IN", a->in, "the archive to encode")
+      .Argument("OUT", a->out, "the control file to write");
+  return [a] {
+    const std::string pem = PathArgument(a->pem);
+    const std::string in = PathArgument(a->in);
+    TLbRSA rsa;
+    LoadPemKeyPair(ReadWholeFile(pem), rsa);
+    TFileStream input(in, TFileStream::Mode::OpenRead);
+    TOutputFile out = OutputOf(PathArgument(a->out), {pem, in}, a->force);
+    rsa.EncryptStream(input, out);
+    out.Commit();
+    return cli::kExitSuccess;
+  };
 }
 
-int RunEncryptControl(const std::vector<std::string>& args) {
-  const KeyArgs a = ParseArgs(args, 3, false);
-  TLbRSA rsa;
-  LoadPemKeyPair(ReadWholeFile(a.paths[0]), rsa);
-  TFileStream in(a.paths[1], TFileStream::Mode::OpenRead);
-  TOutputFile out = OutputOf(a);
-  rsa.EncryptStream(in, out);
-  out.Commit();
-  return 0;
+VerbRun DefineDecryptControl(cli::Command& line) {
+  struct Args {
+    std::string keyfile, in, out, passphraseFile;
+    bool force = false;
+  };
+  auto a = std::make_shared<Args>();
+  AddPassphraseFile(line, a->passphraseFile);
+  AddForce(line, a->force);
+  line.Argument("KEYFILE", a->keyfile, "the key file (keyspace.pub)")
+      .Argument("IN", a->in, "the control file to decode")
+      .Argument("OUT", a->out, "the archive to write");
+  return [a] {
+    const std::string keyfile = PathArgument(a->keyfile);
+    const std::string in = PathArgument(a->in);
+    const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
+    TLbRSA rsa;
+    rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
+    rsa.DecryptionKey().LoadFromFile(keyfile);
+    TFileStream input(in, TFileStream::Mode::OpenRead);
+    TOutputFile out = OutputOf(PathArgument(a->out), {keyfile, in, passphraseFile}, a->force);
+    rsa.DecryptStream(input, out);
+    out.Commit();
+    return cli::kExitSuccess;
+  };
 }
-
-int RunDecryptControl(const std::vector<std::string>& args) {
-  const KeyArgs a = ParseArgs(args, 3, true);
-  TLbRSA rsa;
-  rsa.DecryptionKey().Passphrase = a.passphrase;
-  rsa.DecryptionKey().LoadFromFile(a.paths[0]);
-  TFileStream in(a.paths[1], TFileStream::Mode::OpenRead);
-  TOutputFile out = OutputOf(a);
-  rsa.DecryptStream(in, out);
-  out.Commit();
-  return 0;
-}
-
-const VerbRegistration kKeygen({"keygen", "keygen KEY.pem",
-                                "a new 512-bit RSA key pair as a PEM file readable by its owner only", RunKeygen});
-const VerbRegistration kKeyfile({"keyfile", "keyfile [--passphrase-file F] [--force] KEY.pem OUT",
-                                 "writes the key file: the public key, enciphered under the passphrase",
-                                 RunKeyfile});
-const VerbRegistration kEncryptControl({"encrypt-control", "encrypt-control [--force] KEY.pem IN OUT",
-                                        "encodes an archive into a control file with the private key",
-                                        RunEncryptControl});
-const VerbRegistration kDecryptControl({"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
-                                        "decodes a control file with a key file", RunDecryptControl});
 
 }  // namespace
+
+const Verb kKeygenVerb{"keygen", "keygen KEY.pem",
+                       "a new 512-bit RSA key pair as a PEM file readable by its owner only", &DefineKeygen};
+const Verb kKeyfileVerb{"keyfile", "keyfile [--passphrase-file F] [--force] KEY.pem OUT",
+                        "writes the key file: the public key, enciphered under the passphrase", &DefineKeyfile};
+const Verb kEncryptControlVerb{"encrypt-control", "encrypt-control [--force] KEY.pem IN OUT",
+                               "encodes an archive into a control file with the private key", &DefineEncryptControl};
+const Verb kDecryptControlVerb{"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
+                               "decodes a control file with a key file", &DefineDecryptControl};
+
 }  // namespace veridon::cd

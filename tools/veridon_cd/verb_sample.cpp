@@ -2,66 +2,43 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
+#include <memory>
 #include <string>
 
 #include "tools/mastering/sample_edition.h"
-#include "tools/veridon_cd/options.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
 namespace {
 
-std::uint64_t ParseNumber(const std::string& text, const char* option) {
-  std::size_t used = 0;
-  unsigned long long v = 0;
-  try {
-    v = std::stoull(text, &used, 10);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || text[0] == '-') {
-    throw UsageError{std::string(option) + " needs a whole number, not '" + text + "'"};
-  }
-  return v;
-}
-
-int RunSample(const std::vector<std::string>& args) {
-  edition::SampleOptions options;
-  std::string out;
-  const auto onOption = [&](const std::string& a, const std::string& value) {
-    const std::uint64_t v = ParseNumber(value, a.c_str());
-    if (a == "--seed") {
-      options.seed = v;
-    } else if (a == "--threads") {
-      if (v < 1 || v > 1024) throw UsageError{"--threads must be 1 to 1024"};
-      options.threads = static_cast<unsigned>(v);
-    } else {
-      if (v < 1 || v > 9999) throw UsageError{"--proclamations must be 1 to 9999"};
-      options.proclamations = static_cast<int>(v);
-    }
+VerbRun DefineSample(cli::Command& line) {
+  struct Args {
+    std::string out;
+    edition::SampleOptions options;
   };
-  ScanArgs(args, {"--proclamations", "--seed", "--threads"}, {}, onOption, [&](const std::string& a) {
-    if (!out.empty()) throw UsageError{"more than one output folder"};
-    out = a;
-  });
-  if (out.empty()) throw UsageError{"no output folder"};
-  if (isatty(2)) {
-    options.progress = [](std::size_t done, std::size_t total) {
-      std::fprintf(stderr, "\rsample: %zu of %zu files", done, total);
-      if (done == total) std::fprintf(stderr, "\n");
-    };
-  }
-  edition::MakeSampleEdition(out, options);
-  return 0;
+  auto a = std::make_shared<Args>();
+  line.Argument("OUT", a->out, "the folder to write the source tree into")
+      .Number("--proclamations", a->options.proclamations, {1, 9999}, "N",
+              "how many proclamations (default 300)")
+      .Number("--seed", a->options.seed, {0, UINT64_MAX}, "S",
+              "the seed of the texts (default 1); the same N and seed give the same tree")
+      .Number("--threads", a->options.threads, {1, 1024}, "N", "threads to write with (default: one per core)");
+  return [a] {
+    if (isatty(2)) {
+      a->options.progress = [](std::size_t done, std::size_t total) {
+        std::fprintf(stderr, "\rsample: %zu of %zu files", done, total);
+        if (done == total) std::fprintf(stderr, "\n");
+      };
+    }
+    edition::MakeSampleEdition(a->out, a->options);
+    return cli::kExitSuccess;
+  };
 }
-
-const VerbRegistration kRegistration({
-    "sample",
-    "sample OUT [--proclamations N] [--seed S] [--threads N]",
-    "writes the source tree of a sample edition (default 300 proclamations, seed 1)",
-    &RunSample,
-});
 
 }  // namespace
+
+const Verb kSampleVerb{"sample", "sample OUT [--proclamations N] [--seed S] [--threads N]",
+                       "writes the source tree of a sample edition (default 300 proclamations, seed 1)",
+                       &DefineSample};
+
 }  // namespace veridon::cd

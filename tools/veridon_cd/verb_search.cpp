@@ -31,99 +31,86 @@ class StderrTransport : public DebugTransport {
   }
 };
 
-struct CdRootError {
-  std::string message;  // UTF-8
-};
-
 struct SearchArgs {
   std::string cdRoot;  // UTF-8
-  std::string text;    // Windows-1252, the search field's text
+  std::string text;    // UTF-8 as typed; the search takes it in Windows-1252
+  bool verbose = false;
 };
 
-SearchArgs ParseArgs(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool verbose = false;
-  for (const std::string& arg : args) {
-    if (arg == "--verbose") {
-      verbose = true;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) throw UsageError{"expected CDROOT and TEXT"};
+// Enters the CD root, as the menu runs in it, and sets up the diagnostics. A
+// root that cannot be entered is a CD whose indexes cannot be read (exit 2),
+// not a search without result.
+void Prepare(const SearchArgs& a) {
   RegisterContainerClasses();
-  if (verbose) DebugLog.SetTransport(std::make_shared<StderrTransport>());
-  // The CD root becomes the current directory, as for the menu. A root that
-  // cannot be entered is a CD whose indexes cannot be read (exit 2), not a
-  // search without result.
+  if (a.verbose) DebugLog.SetTransport(std::make_shared<StderrTransport>());
   std::error_code error;
-  std::filesystem::current_path(std::filesystem::path(std::u8string(positional[0].begin(), positional[0].end())),
-                                error);
-  if (error) throw CdRootError{"cannot enter the CD root " + positional[0] + ": " + error.message()};
-  return {positional[0], Utf8ToAnsi(positional[1])};
+  std::filesystem::current_path(std::filesystem::path(std::u8string(a.cdRoot.begin(), a.cdRoot.end())), error);
+  if (error) throw UnreadableData("cannot enter the CD root " + a.cdRoot + ": " + error.message());
 }
 
-int Fail(int status, int message) {
-  std::cerr << AnsiToUtf8(LoadResString(message)) << "\n";
-  return status;
+// The message table's text on stderr, after the verb's name.
+[[noreturn]] void Fail(int status, int message) {
+  throw VerbMessage{status, AnsiToUtf8(LoadResString(message))};
 }
 
 int Search(const SearchArgs& a) {
-  if (!TryLoadSearchIndexes().empty()) return Fail(2, resAccessError);
-  const FulltextOutcome outcome = RunFulltextSearch(a.text);
+  Prepare(a);
+  if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
+  const FulltextOutcome outcome = RunFulltextSearch(Utf8ToAnsi(a.text));
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
-      return Fail(1, resNoUsableWords);
+      Fail(cli::kExitNoResult, resNoUsableWords);
     case FulltextOutcome::Status::NoResult:
-      return Fail(1, resNoResult);
+      Fail(cli::kExitNoResult, resNoResult);
     case FulltextOutcome::Status::Found:
       break;
   }
-  for (const std::string& line : outcome.lines) std::cout << AnsiToUtf8(line) << "\n";
-  return 0;
+  std::string out;
+  for (const std::string& line : outcome.lines) out += AnsiToUtf8(line) + "\n";
+  Print(out);
+  return cli::kExitSuccess;
 }
 
 int Themes(const SearchArgs& a) {
+  Prepare(a);
   std::vector<std::string> table;
   try {
     ReadThemeTable(table);
   } catch (const EInOutError& e) {
-    std::cerr << AnsiToUtf8(e.what()) << "\n";
-    return 1;
+    // The theme table is search data like the indexes: unreadable is exit 2.
+    throw UnreadableData(AnsiToUtf8(e.what()));
   }
-  const ThemeResult result = RunThemeSearch(table, a.text);
-  if (!result || result->empty()) return Fail(1, resNoResult);
+  const ThemeResult result = RunThemeSearch(table, Utf8ToAnsi(a.text));
+  if (!result || result->empty()) Fail(cli::kExitNoResult, resNoResult);
   // The lines of a booklet are those its selection in the window lists.
-  if (!TryLoadSearchIndexes().empty()) return Fail(2, resAccessError);
+  if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
+  std::string out;
   for (const std::string& entry : *result) {
     const ThemeEntryParts parts = SplitThemeEntry(entry);
-    std::cout << AnsiToUtf8(parts.title) << "\n";
-    for (const std::string& line : BookletResultLines(parts.numbers)) std::cout << "  " << AnsiToUtf8(line) << "\n";
+    out += AnsiToUtf8(parts.title) + "\n";
+    for (const std::string& line : BookletResultLines(parts.numbers)) out += "  " + AnsiToUtf8(line) + "\n";
   }
-  return 0;
+  Print(out);
+  return cli::kExitSuccess;
 }
 
-// Runs one of the two searches on the CD named by the arguments.
-int WithCd(const std::vector<std::string>& args, int (*search)(const SearchArgs&)) {
-  SearchArgs a;
-  try {
-    a = ParseArgs(args);
-  } catch (const CdRootError& e) {
-    std::cerr << e.message << "\n";
-    return 2;
-  }
-  return search(a);
+// Both searches read the same command line.
+VerbRun DefineSearchLine(cli::Command& line, int (*search)(const SearchArgs&)) {
+  auto a = std::make_shared<SearchArgs>();
+  line.Argument("CDROOT", a->cdRoot, "the root folder of the CD")
+      .Argument("TEXT", a->text, "the search words, as typed into the menu's field (one argument)")
+      .Flag("-v,--verbose", a->verbose, "the search's diagnostic messages on stderr");
+  return [a, search] { return search(*a); };
 }
 
-int RunSearch(const std::vector<std::string>& args) { return WithCd(args, &Search); }
-int RunThemes(const std::vector<std::string>& args) { return WithCd(args, &Themes); }
-
-const VerbRegistration kSearch({"search", "search CDROOT TEXT [--verbose]",
-                                "full-text search of the CD at CDROOT: the result lines, one per line",
-                                RunSearch});
-const VerbRegistration kThemes({"themes", "themes CDROOT TEXT [--verbose]",
-                                "theme booklet search: each booklet's title and its proclamations",
-                                RunThemes});
+VerbRun DefineSearch(cli::Command& line) { return DefineSearchLine(line, &Search); }
+VerbRun DefineThemes(cli::Command& line) { return DefineSearchLine(line, &Themes); }
 
 }  // namespace
+
+const Verb kSearchVerb{"search", "search CDROOT TEXT [--verbose]",
+                       "full-text search of the CD at CDROOT: the result lines, one per line", &DefineSearch};
+const Verb kThemesVerb{"themes", "themes CDROOT TEXT [--verbose]",
+                       "theme booklet search: each booklet's title and its proclamations", &DefineThemes};
+
 }  // namespace veridon::cd

@@ -1,6 +1,7 @@
-// veridon-cd verify CDROOT [--all]: the menu's CD verification without
-// windows. Status and progress go to stdout, the diagnostics to stderr; the
-// exit status is 0 when the CD verifies and 1 when it does not.
+// veridon-cd verify CDROOT [--all] [--verbose]: the menu's CD verification
+// without windows. Status and progress go to stdout, the diagnostics (with
+// --verbose) to stderr; the exit status is 0 when the CD verifies, 1 when it
+// does not and 2 when it cannot be checked.
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,6 @@
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "platform/debuglog.h"
-#include "tools/veridon_cd/options.h"
 #include "tools/veridon_cd/verbs.h"
 #include "verify/autorun_check.h"
 
@@ -83,23 +83,18 @@ class TerminalStatus : public StatusSink {
   std::string last_;
 };
 
-int RunVerify(const std::vector<std::string>& args) {
+struct VerifyArgs {
   std::string root;
+  bool verbose = false;
   CheckOptions options;
-  ScanArgs(
-      args, {}, {"--all"}, [&](const std::string&, const std::string&) { options.hashAll = true; },
-      [&](const std::string& arg) {
-        if (!root.empty()) throw UsageError{"one CD root only"};
-        root = arg;
-      });
-  if (root.empty()) throw UsageError{"the CD root is missing"};
+};
 
+int Verify(VerifyArgs& a) {
+  const std::string& root = a.root;
+  CheckOptions& options = a.options;
   std::error_code error;
   std::filesystem::current_path(std::filesystem::path(root), error);
-  if (error) {
-    std::cerr << "veridon-cd verify: cannot enter " << root << ": " << error.message() << "\n";
-    return 1;
-  }
+  if (error) throw UnreadableData("cannot enter " + root + ": " + error.message());
 
   // The pipeline's temporary files have fixed names; a folder of this run's
   // own keeps two verifications at once (or the menu) from taking each
@@ -107,8 +102,7 @@ int RunVerify(const std::vector<std::string>& args) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/veridon-verify-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    std::cerr << "veridon-cd verify: cannot make a temporary folder: " << std::strerror(errno) << "\n";
-    return 1;
+    throw UnreadableData(std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
   struct RemoveTemp {
     std::string path;
@@ -121,25 +115,31 @@ int RunVerify(const std::vector<std::string>& args) {
 
   RegisterContainerClasses();
   TerminalStatus status;
-  DebugLog.SetTransport(std::make_shared<StderrTransport>([&status] { status.EndLine(); }));
+  // The diagnostics only when asked for, as for the searches.
+  if (a.verbose) DebugLog.SetTransport(std::make_shared<StderrTransport>([&status] { status.EndLine(); }));
   // Headless: the operations for the main thread run on this one.
   TCheckInstallation check(status, std::move(options));
   check.Execute();
   status.EndLine();
   DebugLog.SetTransport(nullptr);  // the transport refers to status
 
-  if (IsInstallationFailed()) {
-    std::cerr << "veridon-cd verify: the CD did not verify\n";
-    return 1;
-  }
+  if (IsInstallationFailed()) throw VerbMessage{cli::kExitFailure, "the CD did not verify"};
   std::cout << "veridon-cd verify: the CD verified\n";
-  return 0;
+  return cli::kExitSuccess;
 }
 
-const VerbRegistration kVerify({"verify", "verify CDROOT [--all]",
-                                "checks a CD against its signed manifest as the menu does (--all: every listed "
-                                "file instead of 50 samples); exit 0 when it verifies",
-                                &RunVerify});
+VerbRun DefineVerify(cli::Command& line) {
+  auto a = std::make_shared<VerifyArgs>();
+  line.Argument("CDROOT", a->root, "the root folder of the CD")
+      .Flag("--all", a->options.hashAll, "check every listed file instead of 50 samples")
+      .Flag("-v,--verbose", a->verbose, "the verification's diagnostic messages on stderr");
+  return [a] { return Verify(*a); };
+}
 
 }  // namespace
+
+const Verb kVerifyVerb{"verify", "verify CDROOT [--all] [--verbose]",
+                       "checks a CD against its signed manifest as the menu does; exit 0 when it verifies",
+                       &DefineVerify};
+
 }  // namespace veridon::cd

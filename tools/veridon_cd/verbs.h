@@ -1,27 +1,42 @@
-// The verbs of veridon-cd. Each verb is a file of its own that registers
-// itself with a static VerbRegistration.
+// The verbs of veridon-cd. Each verb is a file of its own that defines one
+// Verb; main.cpp holds the table of them, in the order the help lists them.
 #pragma once
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "tools/cli/cli.h"
 
 namespace veridon::cd {
 
+// Runs a verb after its command line was read; returns the exit status. An
+// exception that escapes is printed as "veridon-cd VERB: message" on stderr:
+// UsageError with the usage line (exit 2), UnreadableData (exit 2), any other
+// (exit 1).
+using VerbRun = std::function<int()>;
+
 struct Verb {
-  std::string_view name;
-  std::string_view usage;    // "dump FILE"
-  std::string_view summary;  // one line for the help text
-  // Arguments after the verb, as given (UTF-8). Returns the exit status. An
-  // exception that escapes is printed as the one line on stderr, exit 1.
-  int (*run)(const std::vector<std::string>& args);
+  const char* name;
+  const char* synopsis;  // "verify CDROOT [--all] [--verbose]"
+  const char* summary;   // one line for the help
+  // Declares the verb's arguments and options on line, bound to variables
+  // that the returned function reads when it runs.
+  VerbRun (*define)(cli::Command& line);
 };
 
-struct VerbRegistration {
-  explicit VerbRegistration(const Verb& verb);
-};
-
-const std::vector<Verb>& RegisteredVerbs();
+extern const Verb kSampleVerb;
+extern const Verb kMasterVerb;
+extern const Verb kKeygenVerb;
+extern const Verb kKeyfileVerb;
+extern const Verb kEncryptControlVerb;
+extern const Verb kDecryptControlVerb;
+extern const Verb kDumpVerb;
+extern const Verb kManifestVerb;
+extern const Verb kSearchVerb;
+extern const Verb kThemesVerb;
+extern const Verb kVerifyVerb;
 
 // A file named on the command line (UTF-8), as a path of the system's code
 // page. A name with characters that Windows-1252 lacks cannot be said in it:
@@ -29,10 +44,30 @@ const std::vector<Verb>& RegisteredVerbs();
 // lookup could match to some other file.
 std::string PathArgument(const std::string& utf8);
 
-// Thrown for a wrong command line: the message and the verb's usage go to
-// stderr, exit 2.
+// A wrong command line that only the verb can see: the message and the
+// verb's usage go to stderr, exit 2.
 struct UsageError {
   std::string message;
+};
+
+// Data that the verb needs and cannot read (a CD root that cannot be
+// entered, an unreadable index or theme table): exit 2. The message is UTF-8.
+struct UnreadableData : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Ends a verb with its message on stderr and the given exit status (a search
+// without result, for one). The message is UTF-8.
+struct VerbMessage {
+  int status;
+  std::string message;
+};
+
+// Writes text on stdout; throws OutputError when that fails.
+void Print(std::string_view text);
+
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace veridon::cd

@@ -1,0 +1,169 @@
+// The command line of veridon-cd: help and version everywhere, errors in one
+// form, the one number parser, "--", and output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/Containers.h"
+#include "formats/ObjStream.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+#include "tools/cli/cli.h"
+#include "veridon_config.h"
+
+namespace veridon {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Result = test::ToolResult;
+
+class CommandLine : public ::testing::Test {
+ protected:
+  Result Run(std::vector<std::string> args, const std::string& stdoutFile = {}) const {
+    return test::RunVeridonCd(dir_.path(), std::move(args), stdoutFile);
+  }
+  fs::path P(const std::string& name) const { return dir_.path() / name; }
+
+  test::TempFolder dir_;
+};
+
+const std::vector<std::string> kVerbs = {"sample", "master", "keygen", "keyfile", "encrypt-control",
+                                         "decrypt-control", "verify", "dump", "search", "themes"};
+
+TEST_F(CommandLine, HelpAndVersionOnEveryVerbAndAtTheTop) {
+  const std::string version = std::string("veridon-cd ") + config::kVersion + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string outStart;
+  };
+  std::vector<Case> cases = {
+      {{"--help"}, "Usage: veridon-cd VERB"}, {{"-h"}, "Usage: veridon-cd VERB"},
+      {{"help"}, "Usage: veridon-cd VERB"},   {{"help", "dump"}, "Usage: veridon-cd dump FILE\n"},
+      {{"--version"}, version},               {{"version"}, version},
+  };
+  for (const std::string& verb : kVerbs) {
+    cases.push_back({{verb, "--help"}, "Usage: veridon-cd " + verb + " "});
+    cases.push_back({{verb, "-h"}, "Usage: veridon-cd " + verb + " "});
+    cases.push_back({{verb, "--version"}, version});
+    // Help wins over arguments that are wrong or missing.
+    cases.push_back({{verb, "--bogus", "--help"}, "Usage: veridon-cd " + verb + " "});
+  }
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+    EXPECT_EQ(r.err, "");
+  }
+  // The top help lists every verb.
+  const std::string help = Run({"--help"}).out;
+  for (const std::string& verb : kVerbs) EXPECT_NE(help.find("\n  " + verb + " "), std::string::npos) << verb;
+}
+
+TEST_F(CommandLine, WrongCommandLinesReadAlike) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;  // the message on stderr
+    std::string usage;      // the usage line after it
+  } const cases[] = {
+      {{}, "veridon-cd: a verb is needed", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
+      {{"bogus"}, "veridon-cd: unknown verb 'bogus'", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
+      {{"--bogus"}, "veridon-cd: ", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
+      {{"verify", "cd", "--fast"}, "veridon-cd verify: ", "usage: veridon-cd verify CDROOT [--all] [--verbose]"},
+      {{"dump"}, "veridon-cd dump: FILE is required", "usage: veridon-cd dump FILE"},
+      {{"dump", "a", "b"}, "veridon-cd dump: ", "usage: veridon-cd dump FILE"},
+      {{"master", "src", "cd"}, "veridon-cd master: --key is required", "usage: veridon-cd master SRC OUT"},
+      // One number parser: the same refusal from every verb.
+      {{"sample", "out", "--threads", "1e1"},
+       "veridon-cd sample: --threads: a whole number from 1 to 1024, not '1e1'", "usage: veridon-cd sample OUT"},
+      {{"master", "src", "cd", "--key", "k.pem", "--threads", "1e1"},
+       "veridon-cd master: --threads: a whole number from 1 to 1024, not '1e1'", "usage: veridon-cd master SRC"},
+      {{"master", "src", "cd", "--key", "k.pem", "--stop-share", "0"},
+       "veridon-cd master: --stop-share: a number above 0 and at most 1, not '0'", "usage: veridon-cd master SRC"},
+      {{"sample", "out", "--proclamations", "10000"},
+       "veridon-cd sample: --proclamations: a whole number from 1 to 9999, not '10000'",
+       "usage: veridon-cd sample OUT"},
+      {{"sample", "out", "--seed"}, "veridon-cd sample: ", "usage: veridon-cd sample OUT"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.firstLine.size()), c.firstLine) << r.err;
+    const std::size_t secondLine = r.err.find('\n') + 1;
+    EXPECT_EQ(r.err.substr(secondLine, c.usage.size()), c.usage) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(P("out")));
+}
+
+TEST_F(CommandLine, ReadFailuresAndWriteFailuresAreErrorsWithAMessage) {
+  RegisterContainerClasses();
+  DSet set;
+  set.Add(std::string("WORD"));
+  TObjStream::WriteObjectToFile(P("kws.od").string(), &set, 0);
+
+  const Result ok = Run({"dump", P("kws.od").string()});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+
+  const Result full = Run({"dump", P("kws.od").string()}, "/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "veridon-cd dump: cannot write the output: No space left on device\n");
+
+  const Result missing = Run({"dump", P("missing.od").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("veridon-cd dump: ", 0), 0u) << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+}
+
+TEST(NumberParser, WholeAndRealNumbers) {
+  struct Whole {
+    const char* text;
+    std::uint64_t value;  // 0: refused
+  } const wholes[] = {
+      {"1", 1},      {"1024", 1024}, {"010", 10},  // decimal, never octal
+      {"0", 0},      {"1025", 0},    {"1e1", 0},  {"-1", 0}, {"+1", 0}, {" 1", 0}, {"1 ", 0},
+      {"0x10", 0},   {"", 0},        {"1.0", 0},  {"99999999999999999999", 0},
+  };
+  for (const auto& c : wholes) {
+    SCOPED_TRACE(c.text);
+    if (c.value == 0) {
+      EXPECT_THROW(cli::ParseWholeNumber(c.text, {1, 1024}), std::invalid_argument);
+    } else {
+      EXPECT_EQ(cli::ParseWholeNumber(c.text, {1, 1024}), c.value);
+    }
+  }
+  EXPECT_EQ(cli::ParseWholeNumber("18446744073709551615", {0, UINT64_MAX}), UINT64_MAX);
+
+  struct Real {
+    const char* text;
+    double value;  // 0: refused
+  } const reals[] = {
+      {"0.5", 0.5}, {"1", 1},   {"1e-1", 0.1}, {".25", 0.25}, {"0", 0},    {"0.0", 0}, {"1.01", 0},
+      {"-0.5", 0},  {"+0.5", 0}, {"nan", 0},   {"inf", 0},    {"0x1p-1", 0}, {"", 0},  {"0.5x", 0},
+  };
+  for (const auto& c : reals) {
+    SCOPED_TRACE(c.text);
+    if (c.value == 0) {
+      EXPECT_THROW(cli::ParseRealNumber(c.text, {0, 1, true}), std::invalid_argument);
+    } else {
+      EXPECT_DOUBLE_EQ(cli::ParseRealNumber(c.text, {0, 1, true}), c.value);
+    }
+  }
+  try {
+    cli::ParseWholeNumber("1e1", {1, 1024});
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "a whole number from 1 to 1024, not '1e1'");
+  }
+}
+
+}  // namespace
+}  // namespace veridon

@@ -1,0 +1,303 @@
+#include "tools/cli/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "veridon_config.h"
+
+namespace veridon::cli {
+
+namespace {
+
+std::string FormatReal(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+std::string WholeWanted(Range<std::uint64_t> range) {
+  return "a whole number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
+}
+
+std::string RealWanted(Range<double> range) {
+  return std::string("a number ") + (range.lowExcluded ? "above " : "from ") + FormatReal(range.low) +
+         (range.lowExcluded ? " and at most " : " to ") + FormatReal(range.high);
+}
+
+// The usage line shows the verb's synopsis as written, which says more than
+// CLI11's "[OPTIONS] ARGS" (the options a verb requires, for one).
+class SynopsisFormatter : public CLI::Formatter {
+ public:
+  std::map<const CLI::App*, std::string> synopsis;
+  std::string program;
+
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    const auto it = synopsis.find(app);
+    if (it == synopsis.end()) return CLI::Formatter::make_usage(app, std::move(name));
+    return "Usage: " + program + " " + it->second + "\n";
+  }
+
+  // The usage line first, as on other programs' help, then what it does.
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
+           make_subcommands(app, mode) + make_footer(app);
+  }
+};
+
+// CLI11's messages start with a capital; ours after "veridon-cd VERB: " do not.
+std::string Lowered(std::string message) {
+  const auto upper = [&](std::size_t i) { return i < message.size() && message[i] >= 'A' && message[i] <= 'Z'; };
+  if (upper(0) && !upper(1)) {
+    message[0] = static_cast<char>(message[0] - 'A' + 'a');
+  }
+  return message;
+}
+
+}  // namespace
+
+std::uint64_t ParseWholeNumber(std::string_view text, Range<std::uint64_t> range) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value, 10);
+  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool inRange = value >= range.low && value <= range.high && !(range.lowExcluded && value == range.low);
+  if (!digitsOnly || error != std::errc() || ptr != end || !inRange) {
+    throw std::invalid_argument(WholeWanted(range) + ", not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+double ParseRealNumber(std::string_view text, Range<double> range) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  // Plain decimal notation only: from_chars would also take "inf" and "nan".
+  const bool decimal = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string_view::npos &&
+                       text[0] != '+' && text[0] != '-';
+  const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  const bool inRange =
+      std::isfinite(value) && (range.lowExcluded ? value > range.low : value >= range.low) && value <= range.high;
+  if (!decimal || error != std::errc() || ptr != end || !inRange) {
+    throw std::invalid_argument(RealWanted(range) + ", not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+namespace {
+
+// A number option: its text goes through the one parser; a refusal is the
+// command line's error, named by the option.
+template <class T, class R, class Parse>
+void AddNumber(CLI::App& app, const std::string& names, T& target, R range, const std::string& valueName,
+               const std::string& description, Parse parse) {
+  CLI::Option* option = app.add_option_function<std::string>(
+      names,
+      [&target, range, names, parse](const std::string& text) {
+        try {
+          target = static_cast<T>(parse(text, range));
+        } catch (const std::invalid_argument& e) {
+          throw CLI::ValidationError(names.substr(names.rfind(',') + 1), e.what());
+        }
+      },
+      description);
+  option->type_name(valueName);
+}
+
+}  // namespace
+
+Command& Command::Argument(const std::string& name, std::string& target, const std::string& description) {
+  app_->add_option(name, target, description)->required()->type_name("");
+  return *this;
+}
+
+Command& Command::OptionalArgument(const std::string& name, std::string& target, const std::string& description) {
+  app_->add_option(name, target, description)->type_name("");
+  return *this;
+}
+
+Command& Command::Flag(const std::string& names, bool& target, const std::string& description) {
+  app_->add_flag(names, target, description);
+  return *this;
+}
+
+Command& Command::Text(const std::string& names, std::string& target, const std::string& valueName,
+                       const std::string& description, bool required) {
+  CLI::Option* option = app_->add_option(names, target, description)->type_name(valueName);
+  if (required) option->required();
+  return *this;
+}
+
+Command& Command::Texts(const std::string& names, std::vector<std::string>& target, const std::string& valueName,
+                        const std::string& description) {
+  // One value per use of the option: "--program a --program b".
+  app_->add_option(names, target, description)->type_name(valueName)->expected(1)->take_all();
+  return *this;
+}
+
+Command& Command::Number(const std::string& names, unsigned& target, Range<std::uint64_t> range,
+                         const std::string& valueName, const std::string& description) {
+  AddNumber(*app_, names, target, range, valueName, description, &ParseWholeNumber);
+  return *this;
+}
+
+Command& Command::Number(const std::string& names, int& target, Range<std::uint64_t> range,
+                         const std::string& valueName, const std::string& description) {
+  AddNumber(*app_, names, target, range, valueName, description, &ParseWholeNumber);
+  return *this;
+}
+
+Command& Command::Number(const std::string& names, std::uint64_t& target, Range<std::uint64_t> range,
+                         const std::string& valueName, const std::string& description) {
+  AddNumber(*app_, names, target, range, valueName, description, &ParseWholeNumber);
+  return *this;
+}
+
+Command& Command::Number(const std::string& names, double& target, Range<double> range,
+                         const std::string& valueName, const std::string& description) {
+  AddNumber(*app_, names, target, range, valueName, description, &ParseRealNumber);
+  return *this;
+}
+
+struct Program::Impl {
+  std::string name;
+  CLI::App app;
+  std::shared_ptr<SynopsisFormatter> formatter = std::make_shared<SynopsisFormatter>();
+  std::vector<CLI::App*> verbs;
+  bool helpVerbs = false;
+
+  Impl(std::string programName, const std::string& description) : name(std::move(programName)), app(description, name) {}
+
+  const CLI::App* Chosen() const {
+    for (const CLI::App* verb : verbs) {
+      if (verb->parsed()) return verb;
+    }
+    return nullptr;
+  }
+
+  std::string Prefix() const {
+    const CLI::App* chosen = Chosen();
+    return chosen == nullptr ? name : name + " " + chosen->get_name();
+  }
+
+  const CLI::App& Current() const {
+    const CLI::App* chosen = Chosen();
+    return chosen == nullptr ? app : *chosen;
+  }
+
+  void SetVersion(CLI::App& command) {
+    command.set_version_flag("--version", name + " " + config::kVersion, "Print the version and exit");
+  }
+};
+
+Program::Program(std::string name, const std::string& description, const std::string& synopsis)
+    : impl_(std::make_unique<Impl>(std::move(name), description)) {
+  impl_->formatter->program = impl_->name;
+  impl_->formatter->synopsis[&impl_->app] = synopsis;
+  impl_->formatter->column_width(26);
+  impl_->formatter->label("Positionals", "Arguments");
+  impl_->formatter->label("REQUIRED", "");
+  impl_->app.formatter(impl_->formatter);
+  impl_->app.set_help_flag("-h,--help", "Print this help and exit");
+  impl_->SetVersion(impl_->app);
+}
+
+Program::~Program() = default;
+
+Command Program::Top() { return Command(impl_->app); }
+
+Command Program::AddVerb(const std::string& name, const std::string& synopsis, const std::string& summary) {
+  CLI::App* verb = impl_->app.add_subcommand(name, summary);
+  verb->group("Verbs");
+  impl_->app.require_subcommand(1);
+  impl_->SetVersion(*verb);
+  impl_->formatter->synopsis[verb] = synopsis;
+  impl_->verbs.push_back(verb);
+  return Command(*verb);
+}
+
+void Program::AddHelpAndVersionVerbs() {
+  CLI::App* help = impl_->app.add_subcommand("help", "prints the help of " + impl_->name + " or of one verb");
+  help->group("Verbs");
+  impl_->formatter->synopsis[help] = "help [VERB]";
+  CLI::App* version = impl_->app.add_subcommand("version", "prints the version");
+  version->group("Verbs");
+  impl_->formatter->synopsis[version] = "version";
+  impl_->helpVerbs = true;
+}
+
+std::optional<int> Program::Parse(int argc, const char* const* argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  if (impl_->helpVerbs && argc > 1 && std::string_view(argv[1]) == "help") {
+    // "help VERB" is "VERB --help"; "help" alone the program's help.
+    args.erase(args.begin() + 1);
+    args.push_back("--help");
+    return Parse(static_cast<int>(args.size()), args.data());
+  }
+  if (impl_->helpVerbs && argc > 1 && std::string_view(argv[1]) == "version") {
+    args[1] = "--version";
+    return Parse(static_cast<int>(args.size()), args.data());
+  }
+  // A first argument that is no option and no verb is named as such, rather
+  // than as an argument that CLI11 did not expect.
+  if (!impl_->verbs.empty() && argc > 1 && argv[1][0] != '-') {
+    bool known = false;
+    for (const CLI::App* verb : impl_->verbs) known = known || verb->get_name() == argv[1];
+    if (!known) return UsageError(std::string("unknown verb '") + argv[1] + "'");
+  }
+  try {
+    impl_->app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::string help = impl_->app.help();
+    std::fwrite(help.data(), 1, help.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitSuccess : kExitTrouble;
+  } catch (const CLI::CallForVersion& e) {
+    const std::string version = std::string(e.what()) + "\n";
+    std::fwrite(version.data(), 1, version.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitSuccess : kExitTrouble;
+  } catch (const CLI::RequiredError& e) {
+    if (impl_->Chosen() == nullptr && !impl_->verbs.empty()) return UsageError("a verb is needed");
+    return UsageError(Lowered(e.what()));
+  } catch (const CLI::ParseError& e) {
+    return UsageError(Lowered(e.what()));
+  }
+  return std::nullopt;
+}
+
+std::string Program::ChosenVerb() const {
+  const CLI::App* chosen = impl_->Chosen();
+  return chosen == nullptr ? std::string() : chosen->get_name();
+}
+
+void Program::PrintError(std::string_view message) const {
+  const std::string line = impl_->Prefix() + ": " + std::string(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int Program::UsageError(std::string_view message) const {
+  PrintError(message);
+  const CLI::App& current = impl_->Current();
+  const std::string text = "usage: " + impl_->name + " " + impl_->formatter->synopsis.at(&current) + "\nTry '" +
+                           impl_->Prefix() + " --help' for more information.\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return kExitTrouble;
+}
+
+bool WriteOutput(const Program& program, std::string_view text) {
+  const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!ok) {
+    const int error = errno;
+    program.PrintError(std::string("cannot write the output: ") + std::strerror(error));
+  }
+  return ok;
+}
+
+}  // namespace veridon::cli
