@@ -109,12 +109,13 @@ VerbRun DefineKeyfile(cli::Command& line) {
   line.Argument("KEY.pem", a->pem, "the key pair").Argument("OUT", a->out, "the key file to write (keyspace.pub)");
   return [a] {
     const std::string pem = PathArgument(a->pem);
+    const std::string outPath = PathArgument(a->out);
     const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
     TLbRSA rsa;
     LoadPemKeyPair(ReadWholeFile(pem), rsa);
     rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
     const std::string bytes = rsa.DecryptionKey().KeyFileBytes();
-    TOutputFile out = OutputOf(PathArgument(a->out), {pem, passphraseFile}, a->force);
+    TOutputFile out = OutputOf(outPath, {pem, passphraseFile}, a->force);
     out.Write(bytes.data(), bytes.size());
     out.Commit();
     return cli::kExitSuccess;
@@ -134,10 +135,11 @@ VerbRun DefineEncryptControl(cli::Command& line) {
   return [a] {
     const std::string pem = PathArgument(a->pem);
     const std::string in = PathArgument(a->in);
+    const std::string outPath = PathArgument(a->out);
     TLbRSA rsa;
     LoadPemKeyPair(ReadWholeFile(pem), rsa);
     TFileStream input(in, TFileStream::Mode::OpenRead);
-    TOutputFile out = OutputOf(PathArgument(a->out), {pem, in}, a->force);
+    TOutputFile out = OutputOf(outPath, {pem, in}, a->force);
     rsa.EncryptStream(input, out);
     out.Commit();
     return cli::kExitSuccess;
@@ -158,12 +160,13 @@ VerbRun DefineDecryptControl(cli::Command& line) {
   return [a] {
     const std::string keyfile = PathArgument(a->keyfile);
     const std::string in = PathArgument(a->in);
+    const std::string outPath = PathArgument(a->out);
     const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
     rsa.DecryptionKey().LoadFromFile(keyfile);
     TFileStream input(in, TFileStream::Mode::OpenRead);
-    TOutputFile out = OutputOf(PathArgument(a->out), {keyfile, in, passphraseFile}, a->force);
+    TOutputFile out = OutputOf(outPath, {keyfile, in, passphraseFile}, a->force);
     rsa.DecryptStream(input, out);
     out.Commit();
     return cli::kExitSuccess;
