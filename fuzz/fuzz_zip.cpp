@@ -1,25 +1,23 @@
 // The ZIP reader opens the data archive from the CD: any bytes may be there.
 // Every entry is extracted into a scratch folder; nothing may be written
 // anywhere else, and nothing but whole entries may be left behind.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "platform/zip.h"
 
 namespace {
 
+// The scratch folder with an empty "out" folder in it; removed at exit.
 const std::filesystem::path& Scratch() {
-  static const std::filesystem::path dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz_zip-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) abort();
-    std::filesystem::create_directory(std::filesystem::path(tmpl) / "out");
-    return std::filesystem::path(tmpl);
+  static const std::filesystem::path& dir = [] () -> const std::filesystem::path& {
+    const std::filesystem::path& scratch = veridon::fuzz::Scratch("fuzz_zip");
+    std::filesystem::create_directory(scratch / "out");
+    return scratch;
   }();
   return dir;
 }
