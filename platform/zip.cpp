@@ -250,10 +250,15 @@ TZipWriter::~TZipWriter() {
 
 void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_view password) {
   if (impl_->archive == nullptr) throw EZipError("Archive " + Quoted(impl_->path) + " is already closed");
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-  if (copy == nullptr) throw EZipError("Out of memory for archive " + Quoted(impl_->path));
-  std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* source = zip_source_buffer(impl_->archive, copy, bytes.size(), 1);
+  // libzip frees a buffer it owns only when it is not empty: an empty entry
+  // gets no buffer at all.
+  void* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = std::malloc(bytes.size());
+    if (copy == nullptr) throw EZipError("Out of memory for archive " + Quoted(impl_->path));
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
+  zip_source_t* source = zip_source_buffer(impl_->archive, copy, bytes.size(), copy != nullptr ? 1 : 0);
   if (source == nullptr) {
     std::free(copy);
     impl_->Fail("Cannot add " + Quoted(entryName) + " to");
