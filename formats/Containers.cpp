@@ -35,6 +35,7 @@ int CompareWithString(const StreamValue& v, std::string_view text) {
 }
 
 constexpr std::size_t kMaxReserve = 4096;  // a count read from a file only hints
+constexpr std::int64_t kMinValueBytes = 2;  // a value is at least its tag word
 
 [[noreturn]] void FailVersion(const char* cls, std::int32_t version) {
   throw TObjStreamException(std::string("Unsupported ") + cls + " version (" + std::to_string(version) + ").");
@@ -245,6 +246,7 @@ void TransferSequence(TObject& object, TObjStream& stream, StreamDirection direc
   sequence->Clear();
   const std::int32_t count = stream.ReadInt32();
   if (count <= 0) return;
+  stream.CheckCount(count, kMinValueBytes);
   std::vector<StreamValue> items;
   items.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), kMaxReserve));
   for (std::int32_t i = 0; i < count; ++i) items.push_back(ReadValue(stream));
@@ -266,6 +268,7 @@ void TransferMap(TObject& object, TObjStream& stream, StreamDirection direction,
   map->Clear();
   const std::int32_t count = stream.ReadInt32();
   if (count <= 0) return;
+  stream.CheckCount(count, 2 * kMinValueBytes);
   // Pairs are collected and put in order once: linear for the sorted files the
   // system reads, n log n (not quadratic) for any other.
   std::vector<DInternalMap::Entry> entries;

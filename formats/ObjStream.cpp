@@ -123,11 +123,26 @@ TObjStream::TObjStream(TStream* inner, bool ownsInner, std::uint8_t options)
 
 TObjStream::~TObjStream() = default;
 
-std::size_t TObjStream::Read(void* buffer, std::size_t count) { return TStreamAdapter::Read(buffer, count); }
+std::size_t TObjStream::Read(void* buffer, std::size_t count) {
+  if (left_ < 0) return TStreamAdapter::Read(buffer, count);
+  const std::size_t n =
+      TStreamAdapter::Read(buffer, std::min<std::uint64_t>(count, static_cast<std::uint64_t>(left_)));
+  left_ -= static_cast<std::int64_t>(n);
+  return n;
+}
 
 void TObjStream::ReadFixed(void* buffer, std::size_t count) {
   if (count == 0) return;
+  if (left_ >= 0 && count > static_cast<std::uint64_t>(left_)) throw TObjStreamException(kFixedReadFailed);
   if (Read(buffer, count) != count) throw TObjStreamException(kFixedReadFailed);
+}
+
+void TObjStream::CheckCount(std::int64_t count, std::int64_t minBytes) const {
+  if (left_ < 0 || count <= 0 || minBytes <= 0) return;
+  if (count > left_ / minBytes) {
+    throw TObjStreamException("Count " + std::to_string(count) + " promises more elements than the " +
+                              std::to_string(left_) + " bytes left.");
+  }
 }
 
 void TObjStream::Write(const void* buffer, std::size_t count) { TStreamAdapter::Write(buffer, count); }
@@ -148,6 +163,7 @@ void TObjStream::WriteInt32(std::int32_t value) {
 }
 
 std::string TObjStream::ReadBytes(std::size_t n) {
+  if (left_ >= 0 && n > static_cast<std::uint64_t>(left_)) throw TObjStreamException(kFixedReadFailed);
   // Grow with the data actually delivered, not with the length claimed.
   constexpr std::size_t kPiece = 64 * 1024;
   std::string bytes;
@@ -277,8 +293,11 @@ std::unique_ptr<TObject> TObjStream::ReadObjectFromFile(std::string_view path, s
   // Declared in this order so that they are released in the reverse one:
   // the object stream, the buffered stream, the file.
   TFileStream file(path, TFileStream::Mode::OpenRead);
+  const std::int64_t size = file.Seek(0, SeekOrigin::End);
+  file.Seek(0, SeekOrigin::Begin);
   TBufferedInputStream buffered(&file, false, TBufferedInputStream::kDefaultBufferSize);
   TObjStream stream(&buffered, false, options);
+  stream.LimitReadTo(size);
   return stream.ReadOwnedObject();
 }
 

@@ -140,15 +140,27 @@ class TObjStream : public TStreamAdapter {
 
   std::uint8_t Options() const { return options_; }
 
+  // Bounds what reading may still take from the stream: the bytes left in a
+  // file. Reading beyond them fails like a short read, and a count read from
+  // the stream may not promise more elements than they can hold. Without a
+  // limit (the default) only the stream's own end bounds reading.
+  void LimitReadTo(std::int64_t bytes) { left_ = bytes < 0 ? 0 : bytes; }
+  // TObjStreamException when `count` elements of at least `minBytes` bytes
+  // each cannot fit in what is left to read.
+  void CheckCount(std::int64_t count, std::int64_t minBytes) const;
+
   // Opens the file read-only, reads it through a 4096-byte buffer and returns
-  // the one object of its record (or null). The caller owns it. Open failures
-  // propagate as EFileError.
+  // the one object of its record (or null). The caller owns it. Reading is
+  // limited to the file's size, so that memory stays a small multiple of it
+  // (a device that reads without end but reports no size gives nothing).
+  // Open failures propagate as EFileError.
   static std::unique_ptr<TObject> ReadObjectFromFile(std::string_view path, std::uint8_t options);
   // The writing counterpart: creates (or truncates) the file and writes the
   // object's record.
   static void WriteObjectToFile(std::string_view path, const TObject* object, std::uint8_t options);
 
  private:
+  std::int64_t left_ = -1;  // bytes reading may still take; -1: no limit
   // One entry of identity mode's object list. `owner` is null for an object
   // whose caller owns it alone (ReadOwnedObject); `complete` turns true when
   // its record has been read, so a reference to an object still being read

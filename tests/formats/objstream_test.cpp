@@ -338,6 +338,39 @@ TEST_F(ObjStreamFileTest, ReadsAFileLargerThanTheBuffer) {
   EXPECT_EQ(read->Items(), list.Items());
 }
 
+TEST_F(ObjStreamFileTest, NoCountPromisesMoreThanTheFileHolds) {
+  // Each file ends long before what its count or length promises; reading
+  // must fail at once rather than grow with the promise (or, for a device
+  // without end, with what it delivers).
+  const std::string zeros(64, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;  // the start of it
+  } const cases[] = {
+      {"an array of 2^31-1 values", test::SequenceHead("DArray", 0x7FFFFFFF) + zeros, "Count 2147483647 promises"},
+      {"a list of more values than half the bytes", test::SequenceHead("DList", 33) + zeros, "Count 33 promises"},
+      {"a map of 2^31-1 pairs", test::MapHead("DMap", 0x7FFFFFFF) + zeros, "Count 2147483647 promises"},
+      {"a string longer than the file", test::SequenceHead("DList", 1) + Hex("0B 00") + Int(0x7FFFFFF0) + zeros,
+       kFixedReadFailed},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(PathOf("hostile.od"), c.bytes);
+    const std::string message =
+        MessageOf<TObjStreamException>([&] { TObjStream::ReadObjectFromFile(PathOf("hostile.od"), 0); });
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
+  }
+  // A count that the bytes do hold still reads.
+  WriteWholeFile(PathOf("fits.od"), test::SequenceHead("DArray", 10) + std::string(60, '\0'));
+  auto object = TObjStream::ReadObjectFromFile(PathOf("fits.od"), 0);
+  ASSERT_NE(dynamic_cast<DArray*>(object.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<DArray*>(object.get())->Size(), 10u);
+  // A device that delivers zeros without end reports no size: nothing to read.
+  if (std::filesystem::exists("/dev/zero")) {
+    EXPECT_THROW(TObjStream::ReadObjectFromFile("/dev/zero", 0), TObjStreamException);
+  }
+}
+
 TEST_F(ObjStreamFileTest, WriteObjectToFileLeavesNoFileForAnUnwritableObject) {
   test::TTestUnregistered object;
   EXPECT_THROW(TObjStream::WriteObjectToFile(PathOf("x.od"), &object, 0), TObjStreamException);
