@@ -33,8 +33,8 @@ class CommandLine : public ::testing::Test {
   test::TempFolder dir_;
 };
 
-const std::vector<std::string> kVerbs = {"sample", "master", "keygen", "keyfile", "encrypt-control",
-                                         "decrypt-control", "verify", "dump", "search", "themes"};
+const std::vector<std::string> kVerbs = {"sample", "master", "keygen",   "keyfile", "encrypt-control", "decrypt-control",
+                                         "verify", "manifest", "dump", "search",  "themes"};
 
 TEST_F(CommandLine, HelpAndVersionOnEveryVerbAndAtTheTop) {
   const std::string version = std::string("veridon-cd ") + config::kVersion + "\n";

@@ -34,7 +34,7 @@ namespace {
 // reading one.
 const Verb* const kVerbs[] = {
     &kSampleVerb, &kMasterVerb, &kKeygenVerb, &kKeyfileVerb, &kEncryptControlVerb, &kDecryptControlVerb,
-    &kVerifyVerb, &kDumpVerb,   &kSearchVerb,  &kThemesVerb,
+    &kVerifyVerb, &kManifestVerb, &kDumpVerb, &kSearchVerb, &kThemesVerb,
 };
 
 // Ends the run: whatever is still buffered for stdout must reach it.
