@@ -102,6 +102,18 @@ int ConnectTo(const sockaddr_un& addr) {
   return fd;
 }
 
+// Whether a socket at addr has a receiver: connecting succeeds. Only a
+// refused connection means nobody is there; a socket that cannot be probed
+// (someone else's) counts as taken.
+bool SomeoneListens(const sockaddr_un& addr) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
+                       errno == ECONNREFUSED;
+  close(fd);
+  return !refused;
+}
+
 std::string EncodeRecord(const DebugRecord& record) {
   DebugDatagram datagram;
   datagram.channel = std::string(TDebugChannel::kName);
@@ -371,10 +383,19 @@ DebugReceiver::DebugReceiver(std::string path) : path_(std::move(path)) {
   if (!FillAddress(path_, addr)) throw EFileError("Cannot listen at \"" + Utf8ToAnsi(path_) + "\": path too long");
   fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw EFileError(std::string("Cannot create socket: ") + std::strerror(errno));
-  // A socket left by a viewer that did not end cleanly is replaced; any
-  // other kind of file of that name is left alone.
+  // A socket that someone answers on belongs to a running viewer, which keeps
+  // the channel. Only a socket nobody listens on (left by a viewer that did
+  // not end cleanly) is replaced; any other kind of file of that name is left
+  // alone.
   struct stat st;
-  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path_.c_str());
+  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    if (SomeoneListens(addr)) {
+      close(fd_);
+      fd_ = -1;
+      throw EDebugViewerRunning("Another viewer is listening at \"" + Utf8ToAnsi(path_) + "\"");
+    }
+    unlink(path_.c_str());
+  }
   if (bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     const int err = errno;
     close(fd_);

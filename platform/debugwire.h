@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/debuglog.h"
+#include "platform/stream.h"
 
 namespace veridon {
 
@@ -46,8 +47,15 @@ std::shared_ptr<DebugTransport> MakeSocketTransport(std::string path);
 // The same, with the socket path worked out on first use (DebugSocketPath).
 std::shared_ptr<DebugTransport> MakeDefaultTransport();
 
-// The viewer's end: binds the socket (replacing a stale one left by an
-// earlier viewer) and receives datagrams.
+// Another viewer listens at the socket; it keeps the channel.
+class EDebugViewerRunning : public EFileError {
+ public:
+  using EFileError::EFileError;
+};
+
+// The viewer's end: binds the socket and receives datagrams. A socket that a
+// running viewer listens on is left to it (EDebugViewerRunning); a stale one,
+// left by a viewer that did not end cleanly, is replaced.
 class DebugReceiver {
  public:
   explicit DebugReceiver(std::string path);  // EFileError when it cannot bind

@@ -1,8 +1,13 @@
 #include "platform/debuglog.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -244,13 +249,33 @@ TEST(DebugSocket, SendReturnsWhileNobodyReadsAndCountsTheLost) {
   EXPECT_EQ(got->record.text, "after");
 }
 
-TEST(DebugSocket, ReplacesAStaleSocketButNoOtherFile) {
+TEST(DebugSocket, ReplacesOnlyASocketNobodyListensOn) {
   test::ScratchDir cd;
   const std::string path = (cd.root() / "debugview.sock").string();
-  auto first = std::make_unique<DebugReceiver>(path);
-  // A viewer that was killed leaves its socket behind.
-  EXPECT_NO_THROW(DebugReceiver second(path));
-  first.reset();
+  {
+    // A second viewer leaves the channel to the one listening...
+    DebugReceiver first(path);
+    EXPECT_THROW(DebugReceiver second(path), EDebugViewerRunning);
+    // ...which still gets the messages.
+    auto transport = MakeSocketTransport(path);
+    DebugRecord record;
+    record.text = "still the first";
+    transport->Send(record);
+    const auto got = first.Receive(30000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->record.text, "still the first");
+  }
+  {
+    // A viewer that was killed leaves its socket behind, bound by nobody.
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_NO_THROW(DebugReceiver replacing(path));
+  }
   cd.Write("debugview.sock", "a file");
   EXPECT_THROW(DebugReceiver third(path), EFileError);
   EXPECT_EQ(test::ScratchDir::Read(path), "a file");

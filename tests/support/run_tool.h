@@ -22,12 +22,11 @@ struct ToolResult {
   std::string err;
 };
 
-// Runs veridon-cd with args (the verb first). The captured output is written
+// Runs program (RunTool) or veridon-cd (RunVeridonCd) with args. The captured output is written
 // to stdout.txt and stderr.txt in outputDir, replacing what was there; with
 // stdoutFile, standard output goes to that file instead (/dev/full).
-inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vector<std::string> args,
-                               const std::string& stdoutFile = {}) {
-  const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
+inline ToolResult RunTool(const std::string& program, const std::filesystem::path& outputDir,
+                          std::vector<std::string> args, const std::string& stdoutFile = {}) {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -53,6 +52,11 @@ inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vect
   if (stdoutFile.empty()) r.out = read(outPath);
   r.err = read(errPath);
   return r;
+}
+
+inline ToolResult RunVeridonCd(const std::filesystem::path& outputDir, std::vector<std::string> args,
+                               const std::string& stdoutFile = {}) {
+  return RunTool(VERIDON_BINARY_DIR "/tools/veridon-cd", outputDir, std::move(args), stdoutFile);
 }
 
 }  // namespace veridon::test

@@ -2,11 +2,12 @@
 // program of this user while it runs, one line each, until interrupted.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
+#include "platform/ansi.h"
 #include "platform/debugwire.h"
+#include "tools/cli/cli.h"
 
 namespace {
 
@@ -17,11 +18,17 @@ void OnSignal(int) { gStop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
-    std::fprintf(stderr, "usage: veridon-debugview [SOCKET]\n"
-                         "Prints the messages of the diagnostic channel until interrupted (Ctrl+C).\n");
-    return 2;
-  }
+  namespace cli = veridon::cli;
+  cli::Program program("veridon-debugview",
+                       "Prints the diagnostic messages of the Veridon programs of this user (time, process,\n"
+                       "channel, kind, text and data), one line each, until interrupted (Ctrl+C). Only one\n"
+                       "viewer listens at a time; a second one refuses.",
+                       "[SOCKET]");
+  std::string socket;
+  program.Top().OptionalArgument("SOCKET", socket,
+                                 "the socket to listen at (default: debugview.sock in the user's temporary folder)");
+  if (const auto status = program.Parse(argc, argv)) return *status;
+
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -29,19 +36,20 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   try {
-    const std::string path = argc == 2 ? std::string(argv[1]) : veridon::DebugSocketPath();
+    const std::string path = socket.empty() ? veridon::DebugSocketPath() : socket;
     veridon::DebugReceiver receiver(path);
     std::fprintf(stderr, "veridon-debugview: listening at %s\n", receiver.Path().c_str());
     while (gStop == 0) {
       const auto datagram = receiver.Receive(500);
       if (!datagram) continue;
-      const std::string line = veridon::FormatDebugLine(*datagram) + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fflush(stdout);
+      if (!cli::WriteOutput(program, veridon::FormatDebugLine(*datagram) + "\n")) return cli::kExitTrouble;
     }
+  } catch (const veridon::EDebugViewerRunning& e) {
+    program.PrintError(veridon::AnsiToUtf8(e.what()) + "; it keeps the channel");
+    return cli::kExitFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "veridon-debugview: %s\n", e.what());
-    return 1;
+    program.PrintError(veridon::AnsiToUtf8(e.what()));
+    return cli::kExitFailure;
   }
-  return 0;
+  return cli::kExitSuccess;
 }

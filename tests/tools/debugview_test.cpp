@@ -1,0 +1,64 @@
+// veridon-debugview's command line and its refusal to take the channel from
+// a viewer that is listening, run as the program itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/debugwire.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+#include "veridon_config.h"
+
+namespace veridon {
+namespace {
+
+test::ToolResult RunViewer(const test::TempFolder& dir, std::vector<std::string> args) {
+  return test::RunTool(VERIDON_BINARY_DIR "/tools/veridon-debugview", dir.path(), std::move(args));
+}
+
+TEST(DebugViewProgram, HelpVersionAndWrongCommandLines) {
+  test::TempFolder dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;
+    std::string errStart;
+  } const cases[] = {
+      {{"--help"}, 0, "Usage: veridon-debugview [SOCKET]\n", ""},
+      {{"-h"}, 0, "Usage: veridon-debugview [SOCKET]\n", ""},
+      {{"--version"}, 0, std::string("veridon-debugview ") + config::kVersion + "\n", ""},
+      // Neither an option nor a second argument is taken for a socket path.
+      {{"--bogus"}, 2, "", "veridon-debugview: "},
+      {{"a.sock", "b.sock"}, 2, "", "veridon-debugview: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const test::ToolResult r = RunViewer(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    if (c.errStart.empty()) EXPECT_EQ(r.err, "");
+    if (c.status == 2) EXPECT_NE(r.err.find("usage: veridon-debugview [SOCKET]\n"), std::string::npos) << r.err;
+  }
+}
+
+TEST(DebugViewProgram, ASecondViewerRefusesAndNamesTheOneListening) {
+  test::TempFolder dir;
+  const std::string path = (dir.path() / "debugview.sock").string();
+  DebugReceiver first(path);
+  const test::ToolResult r = RunViewer(dir, {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "veridon-debugview: Another viewer is listening at \"" + path + "\"; it keeps the channel\n");
+  // The first still has the channel.
+  auto transport = MakeSocketTransport(path);
+  DebugRecord record;
+  record.text = "to the first";
+  transport->Send(record);
+  const auto got = first.Receive(30000);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->record.text, "to the first");
+}
+
+}  // namespace
+}  // namespace veridon
