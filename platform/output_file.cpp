@@ -90,6 +90,7 @@ TOutputFile::TOutputFile(fs::path out, OutputRules rules) : out_(std::move(out))
       Fail(out_, "Cannot create file", err);
     }
   }
+  onInterrupt_.Set(partial_);
 }
 
 TOutputFile::~TOutputFile() {
@@ -152,6 +153,7 @@ void TOutputFile::Commit() {
     if (err == EEXIST) Refuse(out_, "The file exists (--force replaces it)");
     Fail(out_, "Cannot create file", err);
   }
+  onInterrupt_.Clear();
   partial_.clear();
 }
 

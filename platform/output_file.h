@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/stream.h"
 
 namespace veridon {
@@ -82,6 +83,7 @@ class TOutputFile : public TStream {
   std::filesystem::path out_;
   OutputRules rules_;
   std::filesystem::path partial_;
+  TRemoveOnInterrupt onInterrupt_;
   int fd_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/mastering/master.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/digest.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
@@ -100,6 +102,7 @@ class ScratchFolder {
       throw ENativeFileError("Cannot create a temporary folder " + Quoted(pattern));
     }
     path_ = tmpl;
+    onInterrupt_.Set(path_);
   }
   ~ScratchFolder() {
     if (path_.empty()) return;
@@ -109,10 +112,14 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   const fs::path& path() const { return path_; }
-  void Keep() { path_.clear(); }
+  void Keep() {
+    onInterrupt_.Clear();
+    path_.clear();
+  }
 
  private:
   fs::path path_;
+  TRemoveOnInterrupt onInterrupt_;
 };
 
 void Progress(const MasterOptions& options, std::string_view step, std::size_t done, std::size_t total) {
@@ -430,8 +437,21 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // xorriso starts with the interrupt signals unblocked and at their default
+  // actions, whatever this process does with them, so that an interrupt
+  // stops it too.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, interrupts;
+  sigemptyset(&none);
+  sigemptyset(&interrupts);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &interrupts);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "xorriso", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, "xorriso", &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw ENativeFileError("Cannot start xorriso to write " + Quoted(iso));
   int status = 0;

@@ -13,6 +13,7 @@
 #include "app/edition.h"
 #include "platform/ansi.h"
 #include "tools/mastering/images.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/mastering/layout.h"
 #include "tools/mastering/parallel.h"
@@ -426,6 +427,7 @@ class PartialFolder {
     std::string tmpl = (parent / ("." + out.filename().string() + ".partial-XXXXXX")).string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw EOutputError("Cannot create a folder beside " + MessagePath(out));
     path_ = tmpl;
+    onInterrupt_.Set(path_);
     fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
   }
@@ -441,11 +443,13 @@ class PartialFolder {
     std::error_code ec;
     fs::remove(out, ec);  // an empty folder, checked before
     fs::rename(path_, out);
+    onInterrupt_.Clear();
     path_.clear();
   }
 
  private:
   fs::path path_;
+  TRemoveOnInterrupt onInterrupt_;
 };
 
 }  // namespace

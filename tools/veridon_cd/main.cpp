@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/cli/cli.h"
 #include "tools/veridon_cd/verbs.h"
@@ -92,4 +93,8 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace veridon::cd
 
-int main(int argc, char** argv) { return veridon::cd::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Before any thread exists: an interrupted verb removes its work in progress.
+  veridon::CleanUpOnInterrupt();
+  return veridon::cd::Main(argc, argv);
+}

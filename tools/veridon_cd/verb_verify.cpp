@@ -20,6 +20,7 @@
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "platform/debuglog.h"
+#include "platform/interrupt.h"
 #include "tools/veridon_cd/verbs.h"
 #include "verify/autorun_check.h"
 
@@ -104,6 +105,9 @@ int Verify(VerifyArgs& a) {
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw UnreadableData(std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
+  // An interrupt removes it too (with the decoded manifest in it); declared
+  // first, so that it is deregistered only after the folder has gone.
+  const TRemoveOnInterrupt removeOnInterrupt(pattern);
   struct RemoveTemp {
     std::string path;
     ~RemoveTemp() {

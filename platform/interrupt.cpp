@@ -1,0 +1,93 @@
+#include "platform/interrupt.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace veridon {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::uint64_t, fs::path> paths;
+  std::uint64_t next = 1;
+};
+
+// Never destroyed: the signal thread may use it while the process ends.
+Registry& Paths() {
+  static auto* registry = new Registry;
+  return *registry;
+}
+
+sigset_t InterruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+void RemoveAll(const fs::path& path) {
+  // The program's own threads may still be writing into a folder while it
+  // goes; a removal that meets a file created meanwhile is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!ec || !fs::exists(fs::symlink_status(path, ec))) return;
+    std::this_thread::yield();
+  }
+}
+
+[[noreturn]] void WaitAndCleanUp(sigset_t set) {
+  int signal = 0;
+  while (sigwait(&set, &signal) != 0) {
+  }
+  Registry& registry = Paths();
+  // Held to the end: nothing registers or deregisters behind the removal.
+  registry.mutex.lock();
+  for (const auto& [id, path] : registry.paths) RemoveAll(path);
+  ::signal(signal, SIG_DFL);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal);
+  pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // in case the default action did not end the process
+}
+
+}  // namespace
+
+void CleanUpOnInterrupt() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const sigset_t set = InterruptSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(WaitAndCleanUp, set).detach();
+  });
+}
+
+void TRemoveOnInterrupt::Set(const fs::path& path) {
+  Clear();
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  id_ = registry.next++;
+  registry.paths.emplace(id_, fs::absolute(path));
+}
+
+void TRemoveOnInterrupt::Clear() {
+  if (id_ == 0) return;
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.paths.erase(id_);
+  id_ = 0;
+}
+
+}  // namespace veridon

@@ -1,0 +1,36 @@
+// Temporary files and folders that an interrupted program removes.
+//
+// A program that leaves work in progress on disk (a half-written CD root, a
+// decoded manifest) calls CleanUpOnInterrupt first thing in main, before any
+// other thread exists. SIGINT, SIGTERM and SIGHUP are then blocked in every
+// thread and taken by one thread of their own, which, on the first of them,
+// removes every path registered at that moment and ends the process by that
+// signal (its default action), so that the caller sees how it ended. Nothing
+// runs in a signal handler: the removal is ordinary code on that thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace veridon {
+
+void CleanUpOnInterrupt();
+
+// Registers a path (a file or a folder, removed with everything in it) for
+// the object's lifetime. Without CleanUpOnInterrupt it has no effect.
+class TRemoveOnInterrupt {
+ public:
+  TRemoveOnInterrupt() = default;
+  explicit TRemoveOnInterrupt(const std::filesystem::path& path) { Set(path); }
+  ~TRemoveOnInterrupt() { Clear(); }
+  TRemoveOnInterrupt(const TRemoveOnInterrupt&) = delete;
+  TRemoveOnInterrupt& operator=(const TRemoveOnInterrupt&) = delete;
+
+  void Set(const std::filesystem::path& path);  // replaces an earlier registration
+  void Clear();
+
+ private:
+  std::uint64_t id_ = 0;
+};
+
+}  // namespace veridon

@@ -1,0 +1,132 @@
+// veridon-cd interrupted by SIGINT or SIGTERM, run as the program itself: the
+// work in progress on disk goes with it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/LbRSAPem.h"
+#include "support/temp_folder.h"
+#include "tools/mastering/master.h"
+#include "tools/mastering/sample_edition.h"
+
+extern char** environ;
+
+namespace veridon::edition {
+namespace {
+namespace fs = std::filesystem;
+
+// Starts veridon-cd with args (the verb first) and TMPDIR set; its output goes
+// to files in `dir`.
+pid_t Start(const fs::path& dir, std::vector<std::string> args, const fs::path& tmpdir) {
+  const std::string program = VERIDON_BINARY_DIR "/tools/veridon-cd";
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"TMPDIR=" + tmpdir.string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits (up to a deadline) until `folder` holds an entry whose name contains
+// `part`, while the process runs.
+bool AppearsIn(const fs::path& folder, const std::string& part) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().filename().string().find(part) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+std::vector<std::string> Left(const fs::path& folder, const std::string& part) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().find(part) != std::string::npos) left.push_back(e.path().string());
+  }
+  return left;
+}
+
+// A small edition with one large file, so that mastering it and verifying it
+// with --all take long enough to be interrupted while they work.
+class Interrupted : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new test::TempFolder;
+    SampleOptions sample;
+    sample.proclamations = 5;
+    sample.threads = 1;
+    MakeSampleEdition(Src(), sample);
+    std::ofstream(Src() / "01_Readme" / "large.bin", std::ios::binary)
+        .write(std::string(96u << 20, 'x').data(), 96u << 20);
+    std::ofstream(Key()) << NewRsaKeyPairPem();
+    MasterOptions options;
+    options.threads = 2;
+    MasterCd(Src(), Cd(), Key(), options);
+  }
+  static void TearDownTestSuite() { delete folder_; }
+  static fs::path Dir() { return folder_->path(); }
+  static fs::path Src() { return Dir() / "src"; }
+  static fs::path Cd() { return Dir() / "cd"; }
+  static fs::path Key() { return Dir() / "key.pem"; }
+  static test::TempFolder* folder_;
+};
+test::TempFolder* Interrupted::folder_ = nullptr;
+
+TEST_F(Interrupted, VerbsRemoveTheirWorkInProgressAndEndByTheSignal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* watched;  // "tmp" or "out": where the work in progress appears
+    const char* part;     // part of its name
+    int signal;
+  } const cases[] = {
+      {"master", {"master", Src().string(), (Dir() / "new-cd").string(), "--key", Key().string(), "--threads", "1"},
+       "out", ".new-cd.partial-", SIGINT},
+      {"verify --all", {"verify", Cd().string(), "--all"}, "tmp", "veridon-verify-", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder tmp;
+    const fs::path watched = std::string(c.watched) == "tmp" ? tmp.path() : Dir();
+    const pid_t pid = Start(tmp.path(), c.args, tmp.path());
+    ASSERT_GT(pid, 0) << c.what;
+    const bool appeared = AppearsIn(watched, c.part);
+    kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << c.what;
+    ASSERT_TRUE(appeared) << c.what << ": no " << c.part;
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": ended with status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
+    EXPECT_EQ(Left(watched, c.part), std::vector<std::string>{}) << c.what;
+    EXPECT_FALSE(fs::exists(Dir() / "new-cd")) << c.what;
+    EXPECT_EQ(Left(tmp.path(), "veridon-"), std::vector<std::string>{}) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace veridon::edition
