@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/ansi.h"
 
@@ -53,6 +54,33 @@ std::string FindCaseVariant(const std::filesystem::path& dir, std::string_view p
 bool Lexists(const std::filesystem::path& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
+}
+
+// A native path below a folder's native path ("" is the current directory).
+std::string JoinNative(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string joined = folder;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+// A part that the Windows file system reads as "." or "..": it drops the
+// dots and blanks at the end of a name, so "...", ". ." and ".. " are such
+// parts too.
+bool IsDotPart(std::string_view part) {
+  return part.find_first_not_of(". ") == std::string_view::npos;
+}
+
+bool IsDrive(std::string_view part) {
+  const auto c = static_cast<unsigned char>(part.empty() ? 0 : part[0]);
+  return part.size() >= 2 && part[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+CdEntryKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return CdEntryKind::File;
+  if (S_ISDIR(st.st_mode)) return CdEntryKind::Folder;
+  return CdEntryKind::Other;
 }
 
 bool StatOf(std::string_view path, struct stat& st) {
@@ -165,6 +193,118 @@ bool RenameFile(std::string_view from, std::string_view to) {
     return false;
   }
   return true;
+}
+
+bool CdPathStaysInside(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  if (!path.empty() && IsSeparator(path.front())) return false;
+  const std::vector<std::string_view> parts = SplitParts(path);
+  if (!parts.empty() && IsDrive(parts.front())) return false;
+  for (std::string_view part : parts) {
+    if (IsDotPart(part)) return false;
+  }
+  return true;
+}
+
+struct CdLookup::Folder {
+  std::string native;  // as ResolvePath gives it; "" for the current directory
+  bool found = true;   // false: a part on the way was not found, and names below are kept as written
+  bool listed = false;
+  // The folder's names by their upper-case Windows-1252 form, the first in
+  // listing order for each (as FindCaseVariant takes it). Read on first need.
+  std::unordered_map<std::string, std::string> byUpperName;
+};
+
+struct CdLookup::Impl {
+  // By the CD path of the folder, its parts joined with "\"; "" is the root.
+  std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
+
+  // The on-disk name in f that equals part ignoring letter case, or "".
+  static std::string CaseVariant(Folder& f, std::string_view part) {
+    if (!f.listed) {
+      f.listed = true;
+      DirHandle d(opendir(f.native.empty() ? "." : f.native.c_str()));
+      while (d) {
+        const dirent* e = readdir(d.get());
+        if (e == nullptr) break;
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        f.byUpperName.emplace(AnsiUpperCase(Utf8ToAnsi(name)), std::string(name));
+      }
+    }
+    const auto it = f.byUpperName.find(AnsiUpperCase(part));
+    return it == f.byUpperName.end() ? std::string() : it->second;
+  }
+
+  // The folder named by the first `count` parts, resolved part by part from
+  // the deepest folder already known.
+  Folder& Resolve(const std::vector<std::string_view>& parts, std::size_t count) {
+    std::vector<std::size_t> ends;  // the key of the first i + 1 parts is key.substr(0, ends[i])
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) key += '\\';
+      key += parts[i];
+      ends.push_back(key.size());
+    }
+    std::size_t known = count;
+    Folder* folder = nullptr;
+    for (;; --known) {
+      const auto it = folders.find(known == 0 ? std::string() : key.substr(0, ends[known - 1]));
+      if (it != folders.end()) {
+        folder = it->second.get();
+        break;
+      }
+    }
+    for (std::size_t i = known; i < count; ++i) {
+      auto child = std::make_unique<Folder>();
+      const std::string exact = JoinNative(folder->native, AnsiToUtf8(parts[i]));
+      std::string variant;
+      if (!folder->found) {
+        child->found = false;
+      } else if (!Lexists(exact)) {
+        variant = CaseVariant(*folder, parts[i]);
+        child->found = !variant.empty();
+      }
+      child->native = variant.empty() ? exact : JoinNative(folder->native, variant);
+      folder = child.get();
+      folders[key.substr(0, ends[i])] = std::move(child);
+    }
+    return *folder;
+  }
+};
+
+CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
+  auto top = std::make_unique<Folder>();
+  if (root != "." && !root.empty()) top->native = ResolvePath(root).string();
+  impl_->folders[std::string()] = std::move(top);
+}
+
+CdLookup::~CdLookup() = default;
+
+CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
+  if (native != nullptr) native->clear();
+  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+  const std::vector<std::string_view> parts = SplitParts(path);
+  if (parts.empty()) return CdEntryKind::Missing;
+  Folder& folder = impl_->Resolve(parts, parts.size() - 1);
+  std::string file = JoinNative(folder.native, AnsiToUtf8(parts.back()));
+  CdEntryKind kind = CdEntryKind::Missing;
+  if (folder.found) {
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+      kind = KindOf(st);
+    } else if (errno == ENOENT && !Lexists(file)) {
+      // Not even a dangling link of that name: a name that differs only in
+      // letter case stands in for it.
+      const std::string variant = Impl::CaseVariant(folder, parts.back());
+      if (!variant.empty()) {
+        file = JoinNative(folder.native, variant);
+        if (stat(file.c_str(), &st) == 0) kind = KindOf(st);
+      }
+    }
+  }
+  if (native != nullptr) *native = std::move(file);
+  return kind;
 }
 
 std::string GetCurrentDir() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,47 @@ bool RenameFile(std::string_view from, std::string_view to);    // never replace
 // True when both paths name one existing file (the same file system object,
 // also through another spelling or a link).
 bool SameFile(std::string_view a, std::string_view b);
+
+// Whether a path, as it is written, stays below the folder it is relative to:
+// it is relative (no leading separator, no drive such as "C:" in front), has
+// no "." or ".." part and no NUL character. A manifest's keys must: a key that
+// does not could name any file of the system.
+bool CdPathStaysInside(std::string_view path);
+
+// What a CD path names, links followed as the system follows them.
+enum class CdEntryKind {
+  Missing,  // nothing there, or a part on the way is no folder
+  File,     // a regular file
+  Folder,
+  Other,    // a FIFO, device or socket: nothing to open and read
+  Outside,  // the path leaves the root (CdPathStaysInside is false); never resolved
+};
+
+// Resolves many CD paths below one root as ResolvePath does, each folder once:
+// a folder is looked up when a path first goes through it and is then kept,
+// and a folder's names are read (once) only when a name in it must be matched
+// ignoring letter case. Looking up a file then costs one status query, however
+// deep it lies. Made for the verification, which looks up every file of a CD
+// that does not change while it runs: a folder is taken as it was when a path
+// first went through it.
+class CdLookup {
+ public:
+  // root: a path as above; "." is the current directory, whose native paths
+  // are then relative ones, as ResolvePath gives them.
+  explicit CdLookup(std::string_view root = ".");
+  ~CdLookup();
+  CdLookup(const CdLookup&) = delete;
+  CdLookup& operator=(const CdLookup&) = delete;
+
+  // What the path names; with native, also its native path (as ResolvePath
+  // gives it below the root; empty for Outside).
+  CdEntryKind Kind(std::string_view path, std::string* native = nullptr);
+
+ private:
+  struct Folder;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The current directory as a system path in Windows-1252, without a trailing
 // separator (except at a drive or file-system root).

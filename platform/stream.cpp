@@ -40,23 +40,38 @@ std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
 
 // ---------------------------------------------------------------- TFileStream
 
-TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) {
-  const std::string native = ResolvePath(path).string();
-  const int flags = mode == Mode::OpenRead ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
+TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) { Open(ResolvePath(path).string(), mode); }
+
+TFileStream::TFileStream(const std::filesystem::path& native, std::string_view name, Mode mode) : name_(name) {
+  Open(native.string(), mode);
+}
+
+void TFileStream::Open(const std::string& native, Mode mode) {
+  int flags = O_RDWR | O_CREAT | O_TRUNC;
+  if (mode == Mode::OpenRead) flags = O_RDONLY;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  if (mode == Mode::OpenRegular) flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
   do {
     fd_ = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    FailOnFile(mode == Mode::OpenRead ? "Cannot open file" : "Cannot create file", name_, errno);
+    FailOnFile(mode == Mode::Create ? "Cannot create file" : "Cannot open file", name_, errno);
   }
-  if (mode == Mode::OpenRead) {
-    // A folder opens read-only on POSIX systems but is no file to read.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      FailOnFile("Cannot open file", name_, EISDIR);
-    }
+  if (mode == Mode::Create) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) st.st_mode = 0;
+  // A folder opens read-only on POSIX systems but is no file to read; a
+  // FIFO, device or socket is no file whose content has an end.
+  const bool refused = S_ISDIR(st.st_mode) || (mode == Mode::OpenRegular && !S_ISREG(st.st_mode));
+  if (refused) {
+    ::close(fd_);
+    fd_ = -1;
+    if (S_ISDIR(st.st_mode)) FailOnFile("Cannot open file", name_, EISDIR);
+    throw EFileError("Cannot open file \"" + name_ + "\". Not a regular file");
+  }
+  if (mode == Mode::OpenRegular) {
+    // Read from start to end, once.
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 }
 

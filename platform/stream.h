@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,8 +37,14 @@ class TStream {
 // (see platform/cdpath.h); they are resolved like every other path.
 class TFileStream : public TStream {
  public:
-  enum class Mode { OpenRead, Create };  // Create: create or truncate, read/write
+  // Create: create or truncate, read/write. OpenRegular: read-only, and only
+  // a regular file: opening never waits (not on a FIFO nor on a device), and
+  // anything else is refused with EFileError.
+  enum class Mode { OpenRead, Create, OpenRegular };
   TFileStream(std::string_view path, Mode mode);  // EFileError on failure
+  // A file by its native path, already resolved (CdLookup); messages name it
+  // as name.
+  TFileStream(const std::filesystem::path& native, std::string_view name, Mode mode);
   ~TFileStream() override;
   std::size_t Read(void* buffer, std::size_t count) override;
   void Write(const void* buffer, std::size_t count) override;
@@ -45,6 +52,8 @@ class TFileStream : public TStream {
   void SetSize(std::int64_t size) override;
 
  private:
+  void Open(const std::string& native, Mode mode);
+
   int fd_ = -1;
   std::string name_;
 };

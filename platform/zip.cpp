@@ -89,6 +89,7 @@ struct TAbUnZipper::Impl {
   std::string baseDirectory;
   std::string fileName;
   std::string password;
+  std::uint64_t maxEntrySize = 0;
   zip_t* archive = nullptr;
 
   void Close() {
@@ -132,6 +133,7 @@ struct TAbUnZipper::Impl {
     }
     std::string failure;
     char buffer[64 * 1024];
+    std::uint64_t written = 0;
     for (;;) {
       const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
       if (n < 0) {
@@ -139,6 +141,11 @@ struct TAbUnZipper::Impl {
         break;
       }
       if (n == 0) break;
+      written += static_cast<std::uint64_t>(n);
+      if (maxEntrySize != 0 && written > maxEntrySize) {
+        failure = "the entry expands to more than " + std::to_string(maxEntrySize) + " bytes";
+        break;
+      }
       if (!WriteAll(temp.fd(), buffer, static_cast<std::size_t>(n))) {
         failure = std::strerror(errno);
         break;
@@ -161,6 +168,7 @@ void TAbUnZipper::SetBaseDirectory(std::string dir) { impl_->baseDirectory = std
 const std::string& TAbUnZipper::BaseDirectory() const { return impl_->baseDirectory; }
 const std::string& TAbUnZipper::FileName() const { return impl_->fileName; }
 void TAbUnZipper::SetPassword(std::string password) { impl_->password = std::move(password); }
+void TAbUnZipper::SetMaxEntrySize(std::uint64_t bytes) { impl_->maxEntrySize = bytes; }
 
 void TAbUnZipper::SetFileName(std::string path) {
   impl_->Close();

@@ -34,6 +34,10 @@ class TAbUnZipper {
   const std::string& FileName() const;
   // Traditional PKWARE password for encrypted entries.
   void SetPassword(std::string password);
+  // The most bytes an extracted entry may expand to; an entry that would
+  // expand to more fails as soon as it passes the limit (its header may claim
+  // any size), and nothing of it is left. 0, the default: no limit.
+  void SetMaxEntrySize(std::uint64_t bytes);
 
   // The entry's index, or -1 when none has that name (ignoring letter case)
   // or no archive is open.

@@ -33,7 +33,14 @@ namespace veridon {
 namespace {
 
 constexpr std::size_t kDigestBlock = 1024;
+// CD files are read in larger blocks: the digest does not depend on them, and
+// a 1024-byte read per call costs more than the hashing of it.
+constexpr std::size_t kCdFileBlock = 128 * 1024;
 constexpr std::int32_t kRandomSamples = 50;
+// The most that the manifest may expand to when it is unpacked: about a
+// hundred times the manifest of a full edition of 9,999 proclamations, so that
+// a control file cannot fill the temporary directory.
+constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
 
 StatusSink* statusDialog = nullptr;  // main thread only
 
@@ -48,6 +55,31 @@ bool IsFolderKey(std::string_view key) { return !key.empty() && key.front() == '
 // Anything at all at the path: a file or a folder.
 bool PathTaken(std::string_view path) { return FileExists(path) || DirectoryExists(path); }
 
+bool IsImportantFile(std::string_view path) {
+  for (const std::string& important : ImportantFiles()) {
+    if (important == path) return true;
+  }
+  return false;
+}
+
+// Reads a stream from its current position in blocks of the given size until
+// a read delivers nothing (a read that fails delivers nothing).
+std::string DigestInBlocks(TStream& stream, std::size_t blockSize) {
+  TMd5 md5;
+  std::unique_ptr<char[]> block(new char[blockSize]);
+  for (;;) {
+    std::size_t got = 0;
+    try {
+      got = stream.Read(block.get(), blockSize);
+    } catch (const std::exception&) {
+      got = 0;  // a failed read delivers nothing: the digest covers what came before
+    }
+    if (got == 0) break;
+    md5.Update(block.get(), got);
+  }
+  return MaskedDigestText(md5.Final(), config::kDigestMask);
+}
+
 // One step below normal for the calling thread alone. Where the system does
 // not allow it, the thread keeps its priority.
 void LowerThreadPriority() {
@@ -58,10 +90,6 @@ void LowerThreadPriority() {
   if (current == -1 && errno != 0) return;
   (void)::setpriority(PRIO_PROCESS, tid, current + 1);
 #endif
-}
-
-std::unique_ptr<TStream> OpenCdFile(std::string_view path) {
-  return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
 }
 
 std::string ValueText(const StreamValue& value) {
@@ -102,28 +130,12 @@ const std::array<std::string, 17>& ImportantFiles() {
   return files;
 }
 
-std::string GetFileDigest(TStream& stream) {
-  TMd5 md5;
-  char block[kDigestBlock];
-  for (;;) {
-    std::size_t got = 0;
-    try {
-      got = stream.Read(block, sizeof block);
-    } catch (const std::exception&) {
-      got = 0;  // a failed read delivers nothing: the digest covers what came before
-    }
-    if (got == 0) break;
-    md5.Update(block, got);
-  }
-  return MaskedDigestText(md5.Final(), config::kDigestMask);
-}
+std::string GetFileDigest(TStream& stream) { return DigestInBlocks(stream, kDigestBlock); }
 
 TCheckInstallation::TCheckInstallation(StatusSink* sink) : TCheckInstallation(sink, Options{}) {}
 
 TCheckInstallation::TCheckInstallation(StatusSink* sink, Options options)
-    : sink_(sink), options_(std::move(options)) {
-  if (!options_.openFile) options_.openFile = OpenCdFile;
-}
+    : sink_(sink), options_(std::move(options)) {}
 
 TCheckInstallation::~TCheckInstallation() = default;
 
@@ -177,13 +189,16 @@ void TCheckInstallation::Report(int resourceId, std::int32_t percent) {
 }
 
 void TCheckInstallation::Execute() {
+  // Every path of this run is resolved below the CD root as it is now.
+  cd_ = std::make_unique<CdLookup>();
   // 1, 2: both files of the control pair must be there, before any report.
-  if (!FileExists("registry.sig")) {
+  // Only a regular file counts: a FIFO or a device would never end a read.
+  if (Cd().Kind("registry.sig") != CdEntryKind::File) {
     DebugLog.Message("Critical Error! registry.sig not found!");
     SetInstallationFailed();
     return;
   }
-  if (!FileExists("keyspace.pub")) {
+  if (Cd().Kind("keyspace.pub") != CdEntryKind::File) {
     DebugLog.Message("Critical Error! keyspace.pub not found!");
     SetInstallationFailed();
     return;
@@ -250,12 +265,15 @@ void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
 void TCheckInstallation::UnpackManifest(const std::string& archivePath) {
   Report(resUnpackingFileInformation, 35);
   {
-    // Every entry lands under its bare name in the temporary directory.
+    // Only the manifest is unpacked, under its bare name, into the temporary
+    // directory, and only up to a size that a manifest can have: nothing else
+    // in the archive is read, nothing else is left behind.
     TAbUnZipper unzip;
     unzip.SetFileName(archivePath);
     unzip.SetPassword(config::ArchivePassword());
     unzip.SetBaseDirectory(GetTempDir());
-    unzip.ExtractFiles("*.*");
+    unzip.SetMaxEntrySize(kMaxManifestBytes);
+    unzip.ExtractFiles("registry.raw");
     unzip.SetFileName("");
   }
   if (!DeleteFile(archivePath)) DebugLog.Message("Warning! Cannot delete " + archivePath + "!");
@@ -282,9 +300,29 @@ void TCheckInstallation::RunChecks() {
   if (!sampled) SetInstallationFailed();
 }
 
+CdLookup& TCheckInstallation::Cd() {
+  if (!cd_) cd_ = std::make_unique<CdLookup>();
+  return *cd_;
+}
+
 std::string TCheckInstallation::GetFileDigest(std::string_view path) {
-  std::unique_ptr<TStream> stream = options_.openFile(path);
-  return veridon::GetFileDigest(*stream);
+  if (options_.openFile) {
+    std::unique_ptr<TStream> stream = options_.openFile(path);
+    return veridon::GetFileDigest(*stream);
+  }
+  std::string native;
+  const CdEntryKind kind = Cd().Kind(path, &native);
+  return DigestOfCdFile(path, kind, native);
+}
+
+std::string TCheckInstallation::DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native) {
+  if (options_.openFile) return GetFileDigest(path);
+  if (kind == CdEntryKind::Outside) {
+    throw EFileError("Cannot open file \"" + std::string(path) + "\". The path leaves the CD");
+  }
+  // Opening refuses anything but a regular file, without waiting on it.
+  TFileStream file(native, path, TFileStream::Mode::OpenRegular);
+  return DigestInBlocks(file, kCdFileBlock);
 }
 
 bool TCheckInstallation::CheckCompleteFiles() {
@@ -294,8 +332,25 @@ bool TCheckInstallation::CheckCompleteFiles() {
   CdEntries = WalkCdTree(".");
   for (const auto& entry : *Manifest) {
     const std::string key = ValueText(entry.key);
+    // A key is a path below the CD root; one that leaves it (an absolute path,
+    // a drive, "..") is never looked up. That holds for folder keys too,
+    // although nothing else looks at them.
+    const std::string_view path = IsFolderKey(key) ? std::string_view(key).substr(1) : std::string_view(key);
+    if (!CdPathStaysInside(path)) {
+      DebugLog.MessageWithData("Path outside the CD", key);
+      SetInstallationFailed();
+      return false;
+    }
     if (IsFolderKey(key)) continue;
-    if (!PathTaken(key)) {
+    // A listed file is a regular file; a key without a digest may name a
+    // folder too. A folder where a digest is listed, a FIFO or a device is
+    // not the file the manifest lists. (A folder in place of one of the
+    // important files is left to CheckImportantFiles, which reports that
+    // file as deleted.)
+    const CdEntryKind kind = Cd().Kind(key);
+    const bool present = kind == CdEntryKind::File ||
+                         (kind == CdEntryKind::Folder && (ValueText(entry.value).empty() || IsImportantFile(key)));
+    if (!present) {
       DebugLog.MessageWithData("Missing File", key);
       SetInstallationFailed();
       return false;
@@ -309,14 +364,16 @@ bool TCheckInstallation::CheckImportantFiles() {
   DebugLog.EnterScope("CheckImportantFiles");
   for (const std::string& path : ImportantFiles()) {
     const StreamValue* stored = Manifest->FindValue(path);
-    if (!FileExists(path)) {
+    std::string native;
+    const CdEntryKind kind = Cd().Kind(path, &native);
+    if (kind != CdEntryKind::File) {
       DebugLog.Message("Datei " + path + ": Wurde gel\xF6scht!");
       SetInstallationFailed();
       return false;
     }
     // A file that the manifest does not list has nothing to match: it fails
     // like an altered one.
-    if (stored == nullptr || GetFileDigest(path) != ValueText(*stored)) {
+    if (stored == nullptr || DigestOfCdFile(path, kind, native) != ValueText(*stored)) {
       DebugLog.Message("Datei " + path + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
       SetInstallationFailed();
       return false;
@@ -334,7 +391,7 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     bool anySample = false;
     for (const auto& entry : *Manifest) {
       const std::string key = ValueText(entry.key);
-      if (!IsFolderKey(key) && !DirectoryExists(key)) {
+      if (!IsFolderKey(key) && Cd().Kind(key) != CdEntryKind::Folder) {
         anySample = true;
         break;
       }
@@ -352,8 +409,11 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
   for (std::int32_t passed = 0; passed < count;) {
     const auto& entry = Manifest->At(position(random));
     const std::string key = ValueText(entry.key);
-    if (IsFolderKey(key) || DirectoryExists(key)) continue;  // a folder: draw again
-    if (GetFileDigest(key) != ValueText(entry.value)) {
+    if (IsFolderKey(key)) continue;  // a folder: draw again
+    std::string native;
+    const CdEntryKind kind = Cd().Kind(key, &native);
+    if (kind == CdEntryKind::Folder) continue;
+    if (DigestOfCdFile(key, kind, native) != ValueText(entry.value)) {
       DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
       DebugLog.LeaveScope("CheckRandomFiles");
       SetInstallationFailed();
@@ -369,10 +429,18 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
 
 bool TCheckInstallation::CheckAllFiles() {
   DebugLog.EnterScope("CheckAllFiles");
-  std::vector<const DInternalMap::Entry*> files;
+  struct Listed {
+    const DInternalMap::Entry* entry;
+    CdEntryKind kind;
+    std::string native;
+  };
+  std::vector<Listed> files;
   for (const auto& entry : *Manifest) {
     const std::string key = ValueText(entry.key);
-    if (!IsFolderKey(key) && !DirectoryExists(key)) files.push_back(&entry);
+    if (IsFolderKey(key)) continue;
+    std::string native;
+    const CdEntryKind kind = Cd().Kind(key, &native);
+    if (kind != CdEntryKind::Folder) files.push_back({&entry, kind, std::move(native)});
   }
   if (files.empty()) {
     DebugLog.Message("Critical Error! No file to sample in the file information!");
@@ -382,8 +450,8 @@ bool TCheckInstallation::CheckAllFiles() {
   }
   const std::int32_t start = Percent;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string key = ValueText(files[i]->key);
-    if (GetFileDigest(key) != ValueText(files[i]->value)) {
+    const std::string key = ValueText(files[i].entry->key);
+    if (DigestOfCdFile(key, files[i].kind, files[i].native) != ValueText(files[i].entry->value)) {
       DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
       DebugLog.LeaveScope("CheckAllFiles");
       SetInstallationFailed();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/Containers.h"
+#include "platform/cdpath.h"
 #include "platform/stream.h"
 
 namespace veridon {
@@ -47,8 +48,8 @@ struct CheckOptions {
   // Hash every listed file instead of drawing 50 random samples (the
   // publisher's check before pressing discs).
   bool hashAll = false;
-  // Opens a file for its digest; raises when it cannot. Default: the file
-  // read-only from the CD.
+  // Opens a file for its digest; raises when it cannot. Default (empty): the
+  // file read-only from the CD, a regular file only, in large blocks.
   std::function<std::unique_ptr<TStream>(std::string_view path)> openFile;
 };
 
@@ -82,13 +83,16 @@ class TCheckInstallation {
   virtual void Execute();
 
   // The manifest checks; each logs why it fails, sets InstallationFailed and
-  // returns false. They raise when a listed file cannot be opened.
+  // returns false. They raise when a listed file cannot be opened. A listed
+  // file must be a regular file (a key with a digest that names a folder, a
+  // FIFO or a device fails), and no key may leave the CD root.
   bool CheckCompleteFiles();
   bool CheckImportantFiles();
   bool CheckRandomFiles(std::int32_t count);
   bool CheckAllFiles();  // Options::hashAll: every listed file, in key order
 
-  // The digest text of a CD file; raises when it cannot be opened.
+  // The digest text of a CD file; raises when it cannot be opened or is no
+  // regular file.
   std::string GetFileDigest(std::string_view path);
 
   // The manifest: CD path -> digest text (">" + path for a folder).
@@ -111,12 +115,17 @@ class TCheckInstallation {
   void UnpackManifest(const std::string& archivePath);
   void ReadManifest(const std::string& manifestPath);
   void RunChecks();
+  // The CD's paths, each folder resolved once per run.
+  CdLookup& Cd();
+  // GetFileDigest of a path already looked up.
+  std::string DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native);
 
   static void Launch(std::unique_ptr<TCheckInstallation> run);
   StatusSink* Sink() const;
 
   StatusSink* sink_;
   Options options_;
+  std::unique_ptr<CdLookup> cd_;
 };
 
 // Step 9 of the main window's creation: starts the verification thread,

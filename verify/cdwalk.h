@@ -12,7 +12,8 @@ namespace veridon {
 // first 8 characters are "keyspace", and the names "registry.raw" and
 // "registry.sig" (exact, case-sensitive). A file is listed by its path
 // relative to the root ("02_Contents\Content.pdf"); a folder as ">" followed
-// by its relative path, and is then walked before the next name.
+// by its relative path, and is then walked before the next name. A link is
+// listed as a file, whatever it points to, and never followed.
 // root is a path as in platform/cdpath.h; "." is the current directory.
 std::vector<std::string> WalkCdTree(std::string_view root = ".");
 

@@ -72,6 +72,90 @@ TEST(FileExists, AFolderIsNoFile) {
   EXPECT_FALSE(FileExists("setup.exe\\inner"));
 }
 
+TEST(CdPathStaysInside, RelativePathsWithoutStepsUpOrDrives) {
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {"09_data\\kw.od", true},
+      {"05_Veridon\\Theme Booklets\\20 Fr\xFC" "chte.pdf", true},
+      {"a/b", true},
+      {"a\\\\b", true},  // a doubled separator is one
+      {"a.b\\c..d", true},
+      {"", true},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"\\\\server\\share\\x", false},
+      {"..\\..\\..\\dev\\zero", false},
+      {"07_HTML\\..\\..\\x", false},
+      {"07_HTML\\.\\default.css", false},
+      {"07_HTML\\..", false},
+      // Windows drops dots and blanks at the end of a name: these are "..".
+      {"07_HTML\\...\\x", false},
+      {"07_HTML\\.. \\x", false},
+      {"C:\\Windows\\win.ini", false},
+      {"c:x", false},
+      {std::string("09_data\\kw.od\0x", 16), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CdPathStaysInside(c.path), c.inside) << c.path;
+}
+
+TEST(CdLookup, FindsWhatResolvePathFindsAndTellsItsKind) {
+  ScratchDir cd;
+  cd.Write("09_data/kw.od");
+  cd.Write("07_HTML/0/0182.html");
+  cd.Write(u8"02_Contents/Über.pdf");
+  cd.Write("Data.txt", "upper");
+  cd.Write("data.txt", "lower");
+  cd.Mkdir("07_HTML/IMAGES");
+  ASSERT_EQ(::mkfifo((cd.root() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", cd.root() / "device");
+  std::filesystem::create_symlink("missing", cd.root() / "dangling");
+  std::filesystem::create_symlink("09_data/kw.od", cd.root() / "link.od");
+  struct Case {
+    const char* path;
+    CdEntryKind kind;
+  } cases[] = {
+      {"09_data\\kw.od", CdEntryKind::File},
+      {"09_DATA\\KW.OD", CdEntryKind::File},
+      {"07_html\\0\\0182.HTML", CdEntryKind::File},
+      {"07_html/0/0182.html", CdEntryKind::File},
+      {"02_contents\\\xFC" "ber.pdf", CdEntryKind::File},
+      {"data.txt", CdEntryKind::File},
+      {"Data.txt", CdEntryKind::File},
+      {"07_HTML\\images", CdEntryKind::Folder},
+      {"07_HTML", CdEntryKind::Folder},
+      {"link.od", CdEntryKind::File},
+      {"fifo", CdEntryKind::Other},
+      {"device", CdEntryKind::Other},
+      {"dangling", CdEntryKind::Missing},
+      {"09_data\\Missing\\kw.od", CdEntryKind::Missing},
+      {"09_data\\kw.od\\inner", CdEntryKind::Missing},
+      {"nothing", CdEntryKind::Missing},
+      {"", CdEntryKind::Missing},
+      {"..\\09_data\\kw.od", CdEntryKind::Outside},
+      {"/etc/passwd", CdEntryKind::Outside},
+  };
+  CdLookup lookup;
+  // Twice each, so that the folders kept from the first round serve the second.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      std::string native;
+      EXPECT_EQ(lookup.Kind(c.path, &native), c.kind) << c.path;
+      if (c.kind == CdEntryKind::Outside) {
+        EXPECT_EQ(native, "") << c.path;
+      } else if (std::string_view(c.path) != "") {
+        EXPECT_EQ(native, ResolvePath(c.path).string()) << c.path;
+      }
+    }
+  }
+  // Below another root, the native paths are below that root.
+  CdLookup below(GetCurrentDir() + "\\07_HTML");
+  std::string native;
+  EXPECT_EQ(below.Kind("0\\0182.html", &native), CdEntryKind::File);
+  EXPECT_EQ(native, (cd.root() / "07_HTML/0/0182.html").string());
+}
+
 TEST(FindFiles, MasksMatchNamesIgnoringCase) {
   ScratchDir cd;
   for (const char* name : {"kw0182.pdf", "KW0012a.PDF", "kw.pdf", "xkw1.pdf", "kw1.pdf.bak", "README", "a.b.c"}) {

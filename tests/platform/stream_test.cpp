@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -68,6 +69,35 @@ TEST_F(FileStreamTest, ErrorsNameTheFile) {
   }
   EXPECT_THROW(ReadWholeFile(PathOf("")), EFileError);  // a folder is no file
   EXPECT_THROW(WriteWholeFile(PathOf("nofolder") + "\\x", "y"), EFileError);
+}
+
+TEST_F(FileStreamTest, OpenRegularTakesRegularFilesOnlyAndNeverWaits) {
+  WriteWholeFile(PathOf("file"), "content");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // opening it plainly would wait for a writer
+  fs::create_symlink("/dev/zero", dir_ / "device");
+  fs::create_symlink("file", dir_ / "link");
+  struct Case {
+    const char* name;
+    const char* error;  // nullptr: opens
+  } cases[] = {{"file", nullptr},
+               {"link", nullptr},
+               {"fifo", "Not a regular file"},
+               {"device", "Not a regular file"},
+               {"folder", "Is a directory"},
+               {"missing", "No such file or directory"}};
+  for (const Case& c : cases) {
+    const std::string name = std::string("CD\\") + c.name;
+    try {
+      TFileStream f(dir_ / c.name, name, TFileStream::Mode::OpenRegular);
+      EXPECT_EQ(c.error, nullptr) << c.name;
+      char buf[16];
+      EXPECT_EQ(f.Read(buf, sizeof buf), 7u);
+    } catch (const EFileError& e) {
+      ASSERT_NE(c.error, nullptr) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + name + "\". " + c.error);
+    }
+  }
 }
 
 TEST(MemoryStreamTest, ReadsWritesSeeksAndResizes) {

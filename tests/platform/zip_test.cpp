@@ -179,6 +179,27 @@ TEST(TAbUnZipper, ExtractFilesTakesOnlyMatchingEntries) {
   EXPECT_THROW(closed.ExtractFiles("*.*"), EZipError);
 }
 
+TEST(TAbUnZipper, EntryBeyondTheSizeLimitFailsAndLeavesNothing) {
+  ScratchDir cd;
+  cd.Mkdir("tmp");
+  // 1 MB of zeros is a few kilobytes in the archive.
+  MakeArchive("a.zip", {{"small", std::string(1000, 's')}, {"bomb", std::string(1 << 20, '\0')}});
+  TAbUnZipper unzip;
+  unzip.SetFileName("a.zip");
+  unzip.SetBaseDirectory("tmp");
+  unzip.SetMaxEntrySize(1000);
+  unzip.ExtractFiles("small");  // exactly at the limit
+  EXPECT_EQ(ScratchDir::Read(cd.root() / "tmp/small"), std::string(1000, 's'));
+  try {
+    unzip.ExtractFiles("bomb");
+    FAIL() << "the entry was extracted beyond the limit";
+  } catch (const EZipError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1000 bytes"), std::string::npos) << e.what();
+  }
+  unzip.ExtractFile("bomb");  // not passed on
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cd.root() / "tmp"), {}), 1);
+}
+
 TEST(TZipWriter, FailuresNameTheArchive) {
   ScratchDir cd;
   try {

@@ -397,7 +397,8 @@ TEST_F(ChecksTest, ManifestWithOneFileIsSampledFiftyTimes) {
 
 TEST_F(ChecksTest, KeyNamingAFolderIsPresentButNeverSampled) {
   WriteTree(cd_, {{"dir\\f.txt", "f"}});
-  Manifest({{"dir", "whatever"}, {"dir\\f.txt", DigestOf("f")}});
+  // Without a digest: a key with one stands for a file (see the hostile discs).
+  Manifest({{"dir", ""}, {"dir\\f.txt", DigestOf("f")}});
   EXPECT_TRUE(check_.CheckCompleteFiles());
   EXPECT_TRUE(check_.CheckRandomFiles(20));
   EXPECT_EQ(opens_, 20);

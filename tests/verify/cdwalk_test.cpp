@@ -92,6 +92,19 @@ TEST_F(CdWalkTest, WalksTheCurrentDirectoryWithoutALeadingDot) {
   EXPECT_EQ(got, (std::set<std::string>{">02_Contents", "02_Contents\\Content.pdf"}));
 }
 
+TEST_F(CdWalkTest, LinksAreListedAsFilesAndNeverFollowed) {
+  File("07_HTML/0/0182.html");
+  fs::create_directory_symlink(".", root_ / "loop1");
+  fs::create_directory_symlink("..", root_ / "07_HTML" / "loop2");
+  fs::create_directory_symlink("/", root_ / "host");
+  fs::create_symlink("07_HTML/0/0182.html", root_ / "page.html");
+  const std::vector<std::string> walk = WalkCdTree(Utf8ToAnsi(root_.string()));
+  const std::set<std::string> got(walk.begin(), walk.end());
+  EXPECT_EQ(got, (std::set<std::string>{">07_HTML", ">07_HTML\\0", "07_HTML\\0\\0182.html", "07_HTML\\loop2", "loop1",
+                                        "host", "page.html"}));
+  EXPECT_EQ(walk.size(), got.size());
+}
+
 TEST_F(CdWalkTest, MissingRootGivesNothing) {
   EXPECT_TRUE(WalkCdTree(Utf8ToAnsi((root_ / "absent").string())).empty());
 }
