@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,6 +124,40 @@ TEST_F(CommandLine, ReadFailuresAndWriteFailuresAreErrorsWithAMessage) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("veridon-cd dump: ", 0), 0u) << missing.err;
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+}
+
+// What bash offers with the completion file for a line typed so far (its
+// last word being completed).
+std::string Completions(const std::string& typed) {
+  const std::string script = "source '" VERIDON_SOURCE_DIR "/tools/completion/veridon-cd'; read -ra w <<< \"$2\"; "
+                             "[[ -z $2 || $2 == *' ' ]] && w+=(''); COMP_WORDS=(\"$1\" \"${w[@]}\"); "
+                             "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _veridon_cd; echo \"${COMPREPLY[*]}\"";
+  const std::string command = "bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "' _ '" +
+                              VERIDON_BINARY_DIR "/tools/veridon-cd' '" + typed + "'";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(Completion, OffersTheVerbsAndTheOptionsOfTheVerbTyped) {
+  struct Case {
+    const char* typed;
+    const char* offered;
+  } const cases[] = {
+      {"ma", "master manifest\n"},
+      {"master --k", "--key\n"},
+      {"verify cd -", "--help --version --all --verbose\n"},
+      {"help s", "sample search\n"},
+      {"--v", "--version\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Completions(c.typed), c.offered) << c.typed;
+  // Every verb, the help and version verbs included.
+  const std::string all = Completions("");
+  for (const std::string& verb : kVerbs) EXPECT_NE(all.find(verb + " "), std::string::npos) << verb << ": " << all;
 }
 
 TEST(NumberParser, WholeAndRealNumbers) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -275,6 +276,41 @@ TEST_F(MasteredCd, AutorunFilesStartTheMenuAtTheCdRoot) {
   const fs::path launcher = NativePath(Out(), kAutorunLauncher);
   EXPECT_EQ(Slurp(launcher).substr(0, 10), "#!/bin/sh\n");
   EXPECT_NE(fs::status(launcher).permissions() & fs::perms::others_exec, fs::perms::none);
+}
+
+// The Linux launcher starts the menu at the disc's root: the disc's own, else
+// the installed one (found on PATH), else it says that there is none.
+TEST_F(MasteredCd, AutorunLauncherFallsBackToTheInstalledMenu) {
+  TempFolder work;
+  const fs::path disc = work.path() / "disc";
+  const fs::path bin = work.path() / "bin";
+  fs::create_directories(disc);
+  fs::copy_file(NativePath(Out(), kAutorunLauncher), disc / "autorun");
+  const std::string started = (work.path() / "started").string();
+  const auto menu = [&](const fs::path& at, const std::string& name) {
+    fs::create_directories(at.parent_path());
+    WriteText(at, "#!/bin/sh\necho \"" + name + " $(pwd)\" > '" + started + "'\n");
+    fs::permissions(at, fs::perms::owner_all);
+  };
+  const auto run = [&](const std::string& path) {
+    fs::remove(started);
+    const std::string command = "cd / && PATH='" + path + "' /bin/sh '" + (disc / "autorun").string() +
+                                "' 2>'" + (work.path() / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string system = "/usr/bin:/bin";
+  menu(bin / "veridon", "installed");
+  EXPECT_EQ(run(bin.string() + ":" + system), 0);
+  EXPECT_EQ(Slurp(started), "installed " + disc.string() + "\n");
+  menu(disc / "veridon", "disc");
+  EXPECT_EQ(run(bin.string() + ":" + system), 0);
+  EXPECT_EQ(Slurp(started), "disc " + disc.string() + "\n");
+  fs::remove(disc / "veridon");
+  if (fs::exists("/usr/bin/veridon") || fs::exists("/bin/veridon")) GTEST_SKIP() << "a veridon is installed";
+  EXPECT_EQ(run(system), 127);
+  EXPECT_FALSE(fs::exists(started));
+  EXPECT_NE(Slurp(work.path() / "err").find("neither on this disc nor installed"), std::string::npos);
 }
 
 // Menu programs named for mastering land at the root in place of the

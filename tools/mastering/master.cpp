@@ -346,10 +346,13 @@ void WriteAutorun(const fs::path& root) {
   WriteBytes(launcher,
              "#!/bin/sh\n"
              "# Starts the Veridon menu with the root of this disc as its current directory:\n"
-             "# the program on the disc if there is one, otherwise the installed one.\n"
+             "# the program on the disc if there is one, otherwise the installed one\n"
+             "# (the veridon package puts it in /usr/bin).\n"
              "cd \"$(dirname \"$0\")\" || exit 1\n"
              "if [ -x ./veridon ]; then exec ./veridon; fi\n"
-             "exec veridon\n");
+             "if command -v veridon >/dev/null 2>&1; then exec veridon; fi\n"
+             "echo \"autorun: the Veridon menu is neither on this disc nor installed (package veridon)\" >&2\n"
+             "exit 127\n");
   fs::permissions(launcher, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
 }
