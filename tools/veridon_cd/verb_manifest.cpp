@@ -19,6 +19,7 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
+#include "platform/interrupt.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
 #include "tools/veridon_cd/verbs.h"
@@ -36,7 +37,8 @@ struct ManifestArgs {
 };
 
 // A folder of this run's own below $TMPDIR (or /tmp), readable by its owner
-// only, removed with everything in it when the object goes.
+// only, removed with everything in it when the object goes or the program is
+// interrupted.
 class PrivateFolder {
  public:
   PrivateFolder() {
@@ -47,6 +49,7 @@ class PrivateFolder {
       throw UnreadableData(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     }
     path_ = pattern;
+    onInterrupt_.Set(path_);  // an interrupt removes it too, with what was decoded
   }
   ~PrivateFolder() {
     std::error_code ignored;
@@ -58,6 +61,7 @@ class PrivateFolder {
 
  private:
   std::string path_;
+  TRemoveOnInterrupt onInterrupt_;
 };
 
 std::string FirstLine(const std::string& text) {
