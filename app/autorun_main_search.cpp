@@ -21,7 +21,8 @@ namespace veridon {
 
 namespace {
 
-std::string FieldText(const QLineEdit& field) { return QStringToAnsi(field.text()); }
+// A character that the code page lacks becomes kNoAnsiChar, which matches nothing.
+std::string FieldText(const QLineEdit& field) { return Utf16ToAnsiSearchText(field.text().toStdU16String()); }
 
 }  // namespace
 

@@ -90,6 +90,50 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+char CodePointToSearchText(char32_t cp) {
+  switch (cp) {
+    case 0x0081: case 0x008D: case 0x008F: case 0x0090: case 0x009D: return kNoAnsiChar;
+    default: break;
+  }
+  const char c = CodePointToAnsi(cp);
+  return c == '?' && cp != U'?' ? kNoAnsiChar : c;
+}
+
+// The code points of UTF-16 text, a surrogate pair as one; a lone surrogate
+// stays as it is (and has no byte in the code page).
+template <class F>
+void ForEachCodePoint(std::u16string_view utf16, F&& f) {
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size()) {
+      const char32_t lo = utf16[i + 1];
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+        ++i;
+      }
+    }
+    f(cp);
+  }
+}
+
+}  // namespace
+
+std::string Utf8ToAnsiSearchText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) out.push_back(CodePointToSearchText(NextUtf8(utf8, i)));
+  return out;
+}
+
+std::string Utf16ToAnsiSearchText(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  ForEachCodePoint(utf16, [&out](char32_t cp) { out.push_back(CodePointToSearchText(cp)); });
+  return out;
+}
+
 std::u16string AnsiToUtf16(std::string_view ansi) {
   std::u16string out;
   out.reserve(ansi.size());

@@ -21,6 +21,20 @@ std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 
+// Search text. A character that the code page lacks can occur neither in the
+// indexes nor in the theme table, so a search word holding one finds nothing.
+// Turned into "?" it would find every "?" (and, since a word's normal form
+// keeps letters only, the rest of the word everywhere). The search conversions
+// put kNoAnsiChar for such a character instead: a byte that the code page
+// leaves undefined, which they also put for the five control characters that
+// Windows maps those bytes to and for malformed input, so that it stands for
+// nothing a user typed.
+inline constexpr char kNoAnsiChar = '\x81';
+std::string Utf8ToAnsiSearchText(std::string_view utf8);
+std::string Utf16ToAnsiSearchText(std::u16string_view utf16);
+// Whether a text holds kNoAnsiChar, a character that matches nothing.
+inline bool HoldsNoAnsiChar(std::string_view text) { return text.find(kNoAnsiChar) != std::string_view::npos; }
+
 // The ANSI case conversions of the code page: a-z, the accented letters
 // 0xE0-0xFE (except 0xF7) and 0x9A/0x9C/0x9E/0xFF gain their capitals;
 // "ß" (0xDF) and "µ" have none and stay.

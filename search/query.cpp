@@ -148,9 +148,14 @@ std::vector<std::string> FulltextQueryWords(std::string_view fieldText) {
     }
     std::size_t end = fieldText.find(' ', pos);
     if (end == std::string_view::npos) end = fieldText.size();
-    std::string word = NormaliseQueryWord(fieldText.substr(pos, end - pos));
+    // A word with a character that the code page lacks matches nothing: its
+    // normal form is empty, a query word without hits.
+    // It is no stop word either, even where the empty text is one.
+    const std::string_view raw = fieldText.substr(pos, end - pos);
+    const bool matchesNothing = HoldsNoAnsiChar(raw);
+    std::string word = matchesNothing ? std::string() : NormaliseQueryWord(raw);
     pos = end;
-    if (StopWords && StopWords->Contains(word)) {
+    if (!matchesNothing && StopWords && StopWords->Contains(word)) {
       DebugLog.Message("Stopword ignored " + word);
       continue;
     }
@@ -256,7 +261,9 @@ void FilterThemeLines(const std::vector<std::string>& table, ThemeResult& runnin
   if (IsInstallationFailed()) return;
   const std::string upperWord = AnsiUpperCase(word);
   auto matches = std::make_unique<std::vector<std::string>>();
-  if (!upperWord.empty()) {
+  // Neither the empty word nor one with a character that the code page lacks
+  // matches anything.
+  if (!upperWord.empty() && !HoldsNoAnsiChar(upperWord)) {
     for (const std::string& entry : table) {
       if (AnsiUpperCase(entry).find(upperWord) == std::string::npos) continue;
       if (running) {

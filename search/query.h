@@ -37,7 +37,8 @@ std::string NumberOfResultLine(std::string_view line);
 
 // The query word list of a search field's text: the words between blanks, in
 // their normal form, stop words dropped (each word with its diagnostic). A
-// normal form may be empty; it then stays a query word without hits.
+// normal form may be empty; it then stays a query word without hits. A word
+// holding kNoAnsiChar (a character outside the code page) is one of those.
 std::vector<std::string> FulltextQueryWords(std::string_view fieldText);
 
 // Adds to hits the numbers of every WordIndex key that contains word (with the
@@ -77,7 +78,8 @@ std::vector<std::string> ThemeQueryWords(std::string_view fieldText);
 // Replaces running by the entries of table that contain word ignoring case
 // (the whole entry counts) and, unless running was none, also occur in the
 // old running result. Returns at once, leaving running as it is, while
-// InstallationFailed is set. The empty word matches nothing.
+// InstallationFailed is set. The empty word matches nothing, nor does a word
+// holding kNoAnsiChar (a character outside the code page).
 void FilterThemeLines(const std::vector<std::string>& table, ThemeResult& running, std::string_view word);
 
 // Splits fieldText word by word and filters table with each; none when the

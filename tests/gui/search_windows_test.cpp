@@ -475,6 +475,20 @@ TEST_F(SearchWindowTest, ThemeSearchCommand) {
   EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resNoResult));
 }
 
+TEST_F(SearchWindowTest, CharactersOutsideTheCodePageFindNothing) {
+  // As "?" the ligature would leave "AITH", which FAITH holds, and the "A" with
+  // macron would find the booklet with "?" in its title.
+  SetIndexes();
+  cd_.Write("07_HTML\\themen.tab", "1\tWhy?\t\t0182\r\n");
+  TfrmMain& m = Main();
+  m.SucheVolltext->setText(QString::fromUtf8("\xEF\xAC\x81" "aith"));
+  EXPECT_FALSE(WithModal<TfrmSuchVolltext>([&] { m.cmdSearchFulltextExecute(); }, [](TfrmSuchVolltext&) {}));
+  m.SucheThemen->setText(QString::fromUtf8("\xC4\x80"));
+  EXPECT_FALSE(WithModal<TfrmSuchThemen>([&] { m.cmdSearchThemesExecute(); }, [](TfrmSuchThemen&) {}));
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 2u);
+  for (const auto& box : cd_.Dialogs().boxes) EXPECT_EQ(box.text, LoadResString(resNoResult));
+}
+
 TEST_F(SearchWindowTest, MissingThemeTableIsReportedOnceAndNotReadAgain) {
   TfrmMain& m = Main();
   m.SucheThemen->setText("grace");

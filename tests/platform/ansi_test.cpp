@@ -35,6 +35,28 @@ TEST(Ansi, Utf8AtTheEdges) {
   EXPECT_EQ(Utf16ToAnsi(u"\U0001F600x"), "?x");
 }
 
+TEST(Ansi, SearchTextMarksWhatTheCodePageLacks) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;
+    std::string ansi;
+  } const cases[] = {
+      {"\xC4\x80", u"\u0100", "\x81"},                        // Ā
+      {"\xEF\xAC\x81re", u"\uFB01re", "\x81re"},              // the ligature ﬁ
+      {"caf\xC3\xA9?", u"caf\u00E9?", "caf\xE9?"},             // a typed "?" stays one
+      {"\xE2\x82\xAC \xC5\xA0", u"\u20AC \u0160", "\x80 \x8A"},  // € Š are in the code page
+      {"\xC2\x81\xC2\x9D", u"\u0081\u009D", "\x81\x81"},      // the bytes Windows leaves undefined
+      {"\xF0\x9F\x98\x80x", u"\U0001F600x", "\x81x"},          // one mark for a surrogate pair
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToAnsiSearchText(c.utf8), c.ansi) << c.utf8;
+    EXPECT_EQ(Utf16ToAnsiSearchText(c.utf16), c.ansi) << c.utf8;
+  }
+  EXPECT_EQ(Utf8ToAnsiSearchText("a\xC3"), "a\x81");  // malformed
+  EXPECT_TRUE(HoldsNoAnsiChar("x\x81"));
+  EXPECT_FALSE(HoldsNoAnsiChar("x?"));
+}
+
 TEST(Ansi, UpperCase) {
   struct Case {
     const char* in;

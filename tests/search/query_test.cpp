@@ -52,6 +52,8 @@ TEST_F(Query, FulltextQueryWordsDiagnostics) {
 TEST_F(Query, EmptyStopWordCatchesEmptyNormalForms) {
   SetIndexes({}, {}, {""});
   EXPECT_EQ(FulltextQueryWords("love 123"), Strings{"LOVE"});
+  // but not a word with a character outside the code page: it must find nothing
+  EXPECT_EQ(FulltextQueryWords("love \x81re"), (Strings{"LOVE", ""}));
 }
 
 TEST_F(Query, CollectWordHitsMatchesSubstringsOfAllKeys) {
@@ -149,6 +151,9 @@ TEST_F(Query, FulltextSearchOutcomes) {
       {"hope", Status::NoResult, {}},
       {"love 123", Status::NoResult, {}},
       {"nothing grace", Status::NoResult, {}},
+      // A character outside the code page matches nothing, "?" and the letters around it alike.
+      {"gr\x81" "ce", Status::NoResult, {}},
+      {"\x81" "race love", Status::NoResult, {}},
       // 0232 has no title: a result without lines.
       {"faith love", Status::Found, {"0231 Of love"}},
   };
@@ -194,6 +199,7 @@ class ThemeSearch : public test::SearchTest {
       "Hope|Of faith and \xFC" "bung|10182000",
       "Grace|Second booklet of grace|0231",
       "Enter|search the words|0300",
+      "Why?|Questions \x81|0400",
   };
 };
 
@@ -219,6 +225,9 @@ TEST_F(ThemeSearch, Results) {
       {"   ", false, {}},
       {"Enter search word(s)", true, {}},
       {"Enter search", true, {table_[3]}},
+      // A character outside the code page matches nothing, not even a "?".
+      {"\x81", true, {}},
+      {"grace \x81", true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);

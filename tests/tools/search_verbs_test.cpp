@@ -73,6 +73,9 @@ TEST_F(SearchVerbs, SearchPrintsTheResultLines) {
       {"love FAITH", 0, "0231 Of love\n", ""},
       {"und love", 0, "0182 Of grace\n0231 Of love\n0231a Of faith\n", ""},
       {"\xC3\xBC" "ber", 0, "0232 \xC3\x9C" "ber allem\n", ""},  // über, UTF-8 both ways
+      // a character outside Windows-1252 matches nothing (as "?" the rest, "BER", would match)
+      {"\xEF\xAC\x81" "ber", 1, "", kNoResult},  // ﬁber
+      {"\xC3\xBC" "ber \xC4\x80", 1, "", kNoResult},
       {"hope", 1, "", kNoResult},
       {"love 123", 1, "", kNoResult},
       {"und", 1, "", "veridon-cd search: Your search words cannot be used for this search."},
@@ -93,10 +96,14 @@ TEST_F(SearchVerbs, ThemesPrintsBookletsWithTheirProclamations) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Grace\n  0182 Of grace\n  0231 Of love\nHope\n  0232 \xC3\x9C" "ber allem\n");
 
-  const Result none = Run({"themes", cd_.string(), "charity"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "veridon-cd themes: " + std::string(kNoResult).substr(std::strlen("veridon-cd search: ")));
+  // A character outside Windows-1252 matches nothing, not the booklet with "?" in its title.
+  WriteThemes("1\tWhy?\t\t0182\r\n");
+  for (const char* text : {"charity", "\xC4\x80"}) {  // Ā
+    const Result none = Run({"themes", cd_.string(), text});
+    EXPECT_EQ(none.status, 1) << text;
+    EXPECT_EQ(none.out, "") << text;
+    EXPECT_EQ(none.err, "veridon-cd themes: " + std::string(kNoResult).substr(std::strlen("veridon-cd search: ")));
+  }
 }
 
 TEST_F(SearchVerbs, VerboseSendsTheDiagnosticsToStderr) {

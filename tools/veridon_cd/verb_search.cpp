@@ -56,7 +56,7 @@ void Prepare(const SearchArgs& a) {
 int Search(const SearchArgs& a) {
   Prepare(a);
   if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
-  const FulltextOutcome outcome = RunFulltextSearch(Utf8ToAnsi(a.text));
+  const FulltextOutcome outcome = RunFulltextSearch(Utf8ToAnsiSearchText(a.text));
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
       Fail(cli::kExitNoResult, resNoUsableWords);
@@ -80,7 +80,7 @@ int Themes(const SearchArgs& a) {
     // The theme table is search data like the indexes: unreadable is exit 2.
     throw UnreadableData(AnsiToUtf8(e.what()));
   }
-  const ThemeResult result = RunThemeSearch(table, Utf8ToAnsi(a.text));
+  const ThemeResult result = RunThemeSearch(table, Utf8ToAnsiSearchText(a.text));
   if (!result || result->empty()) Fail(cli::kExitNoResult, resNoResult);
   // The lines of a booklet are those its selection in the window lists.
   if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
