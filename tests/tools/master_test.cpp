@@ -18,6 +18,7 @@
 #include "platform/digest.h"
 #include "platform/output_file.h"
 #include "search/wordform.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
@@ -473,6 +474,20 @@ TEST_F(MasteredCd, ForceReplacesAnEarlierCdRootAndImageWhole) {
   for (const auto& e : fs::directory_iterator(Dir())) {
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << "left " << e.path();
   }
+}
+
+TEST_F(MasteredCd, TheProgramNamesFilesByTheirOwnNames) {
+  // Run as veridon-cd: its messages name native files in UTF-8, never with "?"
+  // for a character that Windows-1252 lacks.
+  TempFolder work;
+  const fs::path src = work.path() / "src";
+  fs::copy(Src(), src, fs::copy_options::recursive);
+  std::ofstream(src / "02_Contents" / "\xC5\x91r.txt") << "x";
+  const test::ToolResult r =
+      test::RunVeridonCd(work.path(), {"master", src.string(), (work.path() / "cd").string(), "--key", Key().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("02_Contents/\xC5\x91r.txt\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('?'), std::string::npos) << r.err;
 }
 
 // ---- faults of the source tree ------------------------------------------------

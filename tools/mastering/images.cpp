@@ -15,14 +15,15 @@
 #include <jpeglib.h>
 
 #include "platform/ansi.h"
+#include "platform/output_file.h"
 
 namespace veridon::edition {
 namespace {
 
 constexpr int kTransparent = 255;  // palette index of the transparent colour
 
-std::runtime_error WriteError(const std::filesystem::path& path) {
-  return std::runtime_error("Cannot write \"" + Utf8ToAnsi(path.string()) + "\"");
+ENativeFileError WriteError(const std::filesystem::path& path) {
+  return ENativeFileError("Cannot write " + MessagePath(path));
 }
 
 // Palette: 216 colours of a 6x6x6 cube, then 39 greys, then the transparent slot.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/output_file.h"
 
 namespace veridon::edition {
 namespace {
@@ -42,7 +43,7 @@ PdfWriter::PdfWriter(const std::filesystem::path& path, std::string_view title) 
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    throw std::runtime_error("Cannot create \"" + Utf8ToAnsi(path.string()) + "\"");
+    throw ENativeFileError("Cannot create " + MessagePath(path));
   }
   const std::string utf8Title = AnsiToUtf8(title);
   cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, utf8Title.c_str());
@@ -141,7 +142,7 @@ void PdfWriter::Finish() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("Cannot write \"" + Utf8ToAnsi(path_.string()) + "\": " +
+    throw ENativeFileError("Cannot write " + MessagePath(path_) + ": " +
                              cairo_status_to_string(status));
   }
 }

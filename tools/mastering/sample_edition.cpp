@@ -44,7 +44,7 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw std::runtime_error("Cannot write \"" + Utf8ToAnsi(path.string()) + "\"");
+  if (!out) throw ENativeFileError("Cannot write " + MessagePath(path));
 }
 
 std::string HtmlEscape(std::string_view text) {
