@@ -73,6 +73,9 @@ void CheckOutputPath(const fs::path& out, const OutputRules& rules) {
   }
   struct stat st {};
   if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Refuse(out, "It is a folder");
+  // Checked before the work rather than found when the work is done.
+  const fs::path folder = out.has_parent_path() ? out.parent_path() : fs::path(".");
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Refuse(out, "Its folder does not exist");
   if (::lstat(out.c_str(), &st) == 0 && !rules.replace) {
     Refuse(out, "The file exists (--force replaces it)");
   }

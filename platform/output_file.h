@@ -53,7 +53,7 @@ bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& 
 
 // EOutputError, the output named, when the rules forbid writing `out`: it is
 // one of the inputs (links followed), lies inside one of the trees, is a
-// folder, or exists (also as a dangling link) and the rules do not allow
+// folder, lies in a folder that does not exist, or exists (also as a dangling link) and the rules do not allow
 // replacing it. Meant to be called before any work starts.
 void CheckOutputPath(const std::filesystem::path& out, const OutputRules& rules);
 

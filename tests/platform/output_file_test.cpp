@@ -76,6 +76,7 @@ TEST(OutputFile, RulesFollowLinksAndOtherSpellings) {
       {dir / "src", false},
       {dir / "srcx.iso", true},
       {dir / "new.iso", true},
+      {dir / "no-such-folder/new.iso", false},
   };
   for (const Case& c : cases) {
     if (c.allowed) {
