@@ -218,6 +218,12 @@ struct CdLookup::Folder {
 struct CdLookup::Impl {
   // By the CD path of the folder, its parts joined with "\"; "" is the root.
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
+  // What each path looked up so far was found to be, by the path as given.
+  struct Entry {
+    CdEntryKind kind;
+    std::string native;
+  };
+  std::unordered_map<std::string, Entry> entries;
 
   // The on-disk name in f that equals part ignoring letter case, or "".
   static std::string CaseVariant(Folder& f, std::string_view part) {
@@ -284,6 +290,11 @@ CdLookup::~CdLookup() = default;
 CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
   if (native != nullptr) native->clear();
   if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+  const std::string key(path);
+  if (const auto it = impl_->entries.find(key); it != impl_->entries.end()) {
+    if (native != nullptr) *native = it->second.native;
+    return it->second.kind;
+  }
   const std::vector<std::string_view> parts = SplitParts(path);
   if (parts.empty()) return CdEntryKind::Missing;
   Folder& folder = impl_->Resolve(parts, parts.size() - 1);
@@ -303,7 +314,8 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
       }
     }
   }
-  if (native != nullptr) *native = std::move(file);
+  if (native != nullptr) *native = file;
+  impl_->entries.emplace(key, Impl::Entry{kind, std::move(file)});
   return kind;
 }
 

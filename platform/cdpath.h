@@ -58,9 +58,9 @@ enum class CdEntryKind {
 // a folder is looked up when a path first goes through it and is then kept,
 // and a folder's names are read (once) only when a name in it must be matched
 // ignoring letter case. Looking up a file then costs one status query, however
-// deep it lies. Made for the verification, which looks up every file of a CD
-// that does not change while it runs: a folder is taken as it was when a path
-// first went through it.
+// deep it lies, and looking it up again none. Made for the verification, which
+// looks up every file of a CD that does not change while it runs: a folder, and
+// a path, are taken as they were when first looked up.
 class CdLookup {
  public:
   // root: a path as above; "." is the current directory, whose native paths

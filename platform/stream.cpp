@@ -69,10 +69,7 @@ void TFileStream::Open(const std::string& native, Mode mode) {
     if (S_ISDIR(st.st_mode)) FailOnFile("Cannot open file", name_, EISDIR);
     throw EFileError("Cannot open file \"" + name_ + "\". Not a regular file");
   }
-  if (mode == Mode::OpenRegular) {
-    // Read from start to end, once.
-    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
+  regular_ = mode == Mode::OpenRegular;
 }
 
 TFileStream::~TFileStream() {
@@ -82,11 +79,17 @@ TFileStream::~TFileStream() {
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
+  // A regular file that has been read to its end stays there until a seek
+  // (a CD does not grow): the read that delivers nothing costs no system call.
+  if (atEnd_) return 0;
   while (done < count) {
     const ssize_t n = ::read(fd_, out + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailOnFile("Read error on file", name_, errno);
-    if (n == 0) break;
+    if (n == 0) {
+      atEnd_ = regular_;
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return done;
@@ -105,6 +108,7 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  atEnd_ = false;
   const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (pos < 0) FailOnFile("Seek error on file", name_, errno);
   return static_cast<std::int64_t>(pos);

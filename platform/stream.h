@@ -39,7 +39,8 @@ class TFileStream : public TStream {
  public:
   // Create: create or truncate, read/write. OpenRegular: read-only, and only
   // a regular file: opening never waits (not on a FIFO nor on a device), and
-  // anything else is refused with EFileError.
+  // anything else is refused with EFileError; once a read has found the end,
+  // reads deliver nothing until a seek, without asking the system again.
   enum class Mode { OpenRead, Create, OpenRegular };
   TFileStream(std::string_view path, Mode mode);  // EFileError on failure
   // A file by its native path, already resolved (CdLookup); messages name it
@@ -56,6 +57,8 @@ class TFileStream : public TStream {
 
   int fd_ = -1;
   std::string name_;
+  bool regular_ = false;  // opened with OpenRegular
+  bool atEnd_ = false;    // regular_ and a read found the end (until a seek)
 };
 
 class TMemoryStream : public TStream {

@@ -1,8 +1,12 @@
 #include "verify/autorun_check.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -95,6 +99,79 @@ void LowerThreadPriority() {
 std::string ValueText(const StreamValue& value) {
   return value.Kind() == ValueKind::String ? value.AsString() : std::string();
 }
+
+// The digests of items 0 to n - 1, computed ahead on a few threads of their
+// own and taken in order: Take(i) waits for item i and gives its digest or
+// raises its error, so that whoever takes them sees exactly what computing
+// them one after another would have shown. Threads that run ahead compute
+// items nobody takes when the taker stops early; they are stopped and waited
+// for when the object goes.
+class DigestsAhead {
+ public:
+  DigestsAhead(std::size_t n, unsigned threads, std::function<std::string(std::size_t)> digest)
+      : slots_(n), digest_(std::move(digest)) {
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~DigestsAhead() { Stop(); }
+  DigestsAhead(const DigestsAhead&) = delete;
+  DigestsAhead& operator=(const DigestsAhead&) = delete;
+
+  std::string Take(std::size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return slots_[i].done; });
+    if (slots_[i].error) std::rethrow_exception(slots_[i].error);
+    return std::move(slots_[i].digest);
+  }
+
+ private:
+  struct Slot {
+    bool done = false;
+    std::string digest;
+    std::exception_ptr error;
+  };
+
+  void Work() {
+    for (;;) {
+      const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      if (i >= slots_.size() || stop_.load(std::memory_order_relaxed)) return;
+      Slot result;
+      try {
+        result.digest = digest_(i);
+      } catch (...) {
+        result.error = std::current_exception();
+      }
+      result.done = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[i] = std::move(result);
+      }
+      ready_.notify_all();
+    }
+  }
+
+  void Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  std::vector<Slot> slots_;
+  std::function<std::string(std::size_t)> digest_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::thread> workers_;
+};
+
+// Threads for hashing every listed file: the digest is one core's work per
+// file, and a publisher's check of a whole disc need not wait for one core.
+unsigned HashThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 }  // namespace
 
@@ -448,10 +525,21 @@ bool TCheckInstallation::CheckAllFiles() {
     SetInstallationFailed();
     return false;
   }
+  // Hashed ahead on a few threads when the files are the CD's own (a test's
+  // openFile need not be safe to call from several threads at once), and
+  // compared, reported and failed in key order all the same.
+  std::unique_ptr<DigestsAhead> ahead;
+  if (!options_.openFile && files.size() > 1) {
+    ahead = std::make_unique<DigestsAhead>(files.size(), HashThreads(), [&](std::size_t i) {
+      return DigestOfCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native);
+    });
+  }
   const std::int32_t start = Percent;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string key = ValueText(files[i].entry->key);
-    if (DigestOfCdFile(key, files[i].kind, files[i].native) != ValueText(files[i].entry->value)) {
+    const std::string digest =
+        ahead ? ahead->Take(i) : DigestOfCdFile(key, files[i].kind, files[i].native);
+    if (digest != ValueText(files[i].entry->value)) {
       DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
       DebugLog.LeaveScope("CheckAllFiles");
       SetInstallationFailed();
