@@ -76,10 +76,13 @@ TEST_F(CommandLine, WrongCommandLinesReadAlike) {
   } const cases[] = {
       {{}, "veridon-cd: a verb is needed", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
       {{"bogus"}, "veridon-cd: unknown verb 'bogus'", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
-      {{"--bogus"}, "veridon-cd: ", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
-      {{"verify", "cd", "--fast"}, "veridon-cd verify: ", "usage: veridon-cd verify CDROOT [--all] [--verbose]"},
+      {{"--bogus"}, "veridon-cd: unknown option or argument '--bogus'", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
+      {{"verify", "cd", "--fast"}, "veridon-cd verify: unknown option or argument '--fast'",
+       "usage: veridon-cd verify CDROOT [--all] [--verbose]"},
       {{"dump"}, "veridon-cd dump: FILE is required", "usage: veridon-cd dump FILE"},
-      {{"dump", "a", "b"}, "veridon-cd dump: ", "usage: veridon-cd dump FILE"},
+      {{"search", "cd", "--bogus"}, "veridon-cd search: unknown option or argument '--bogus'",
+       "usage: veridon-cd search CDROOT TEXT"},
+      {{"dump", "a", "b"}, "veridon-cd dump: unknown option or argument 'b'", "usage: veridon-cd dump FILE"},
       {{"master", "src", "cd"}, "veridon-cd master: --key is required", "usage: veridon-cd master SRC OUT"},
       // One number parser: the same refusal from every verb.
       {{"sample", "out", "--threads", "1e1"},

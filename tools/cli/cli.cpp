@@ -264,7 +264,15 @@ std::optional<int> Program::Parse(int argc, const char* const* argv) {
     std::fwrite(version.data(), 1, version.size(), stdout);
     return std::fflush(stdout) == 0 ? kExitSuccess : kExitTrouble;
   } catch (const CLI::RequiredError& e) {
+    // CLI11 checks for missing arguments before unknown ones; an unknown
+    // option is the likelier fault ("search CD --bogus"), so it is named.
+    const std::vector<std::string> extra = impl_->Current().remaining();
+    if (!extra.empty()) return UsageError("unknown option or argument '" + extra.front() + "'");
     if (impl_->Chosen() == nullptr && !impl_->verbs.empty()) return UsageError("a verb is needed");
+    return UsageError(Lowered(e.what()));
+  } catch (const CLI::ExtrasError& e) {
+    const std::vector<std::string> extra = impl_->Current().remaining();
+    if (!extra.empty()) return UsageError("unknown option or argument '" + extra.front() + "'");
     return UsageError(Lowered(e.what()));
   } catch (const CLI::ParseError& e) {
     return UsageError(Lowered(e.what()));
