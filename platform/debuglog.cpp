@@ -1,7 +1,5 @@
 #include "platform/debuglog.h"
 
-#include "platform/debugwire.h"
-
 namespace veridon {
 namespace {
 

@@ -61,6 +61,11 @@ class TDebugChannel {
   std::shared_ptr<DebugTransport> SetTransport(std::shared_ptr<DebugTransport> transport);
 };
 
+// The system's transport, installed when the channel is first used: on POSIX
+// systems datagrams to veridon-debugview (platform/debugwire.h), on Windows
+// the debugger output that any debug viewer shows.
+std::shared_ptr<DebugTransport> MakeDefaultTransport();
+
 // The process-wide channel: DebugLog.Message("..."), from either thread.
 extern TDebugChannel& DebugLog;
 

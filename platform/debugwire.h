@@ -44,8 +44,6 @@ std::string DebugSocketPath();
 // Silent while nobody listens there: records are dropped, and Listening()
 // is false for a moment. At exit it waits up to a second for what is queued.
 std::shared_ptr<DebugTransport> MakeSocketTransport(std::string path);
-// The same, with the socket path worked out on first use (DebugSocketPath).
-std::shared_ptr<DebugTransport> MakeDefaultTransport();
 
 // Another viewer listens at the socket; it keeps the channel.
 class EDebugViewerRunning : public EFileError {

@@ -1,15 +1,14 @@
 #include "platform/zip.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
+#include "platform/files.h"
 
 namespace veridon {
 namespace {
@@ -33,54 +32,12 @@ bool IsFolderEntry(std::string_view stored) {
   return !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
 }
 
-// Removes a temporary file unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  bool Create() {
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) path_.clear();
-    return fd_ >= 0;
-  }
-  int fd() const { return fd_; }
-  bool CloseFile() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-  const std::string& path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 std::string ErrorText(int code) {
   zip_error_t ze;
   zip_error_init_with_code(&ze, code);
   std::string text = zip_error_strerror(&ze);
   zip_error_fini(&ze);
   return text;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -109,8 +66,11 @@ struct TAbUnZipper::Impl {
     // A failed extraction leaves nothing under the entry's name, not even a
     // file left there by an earlier extraction.
     if (!failure.empty()) {
-      struct stat st;
-      if (lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(target.c_str());
+      std::error_code ec;
+      const std::filesystem::file_status status = std::filesystem::symlink_status(target, ec);
+      if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        std::filesystem::remove(target, ec);
+      }
     }
     return failure;
   }
@@ -125,11 +85,10 @@ struct TAbUnZipper::Impl {
                             ? zip_fopen_index(archive, index, 0)
                             : zip_fopen_index_encrypted(archive, index, 0, password.c_str());
     if (entry == nullptr) return zip_strerror(archive);
-    const std::string folder = ResolvePath(baseDirectory).string();
-    TempFile temp((folder.empty() ? std::string(".") : folder) + "/.veridon-extract-XXXXXX");
-    if (!temp.Create()) {
+    TReplacingFile file(target);
+    if (!file.Open()) {
       zip_fclose(entry);
-      return std::strerror(errno);
+      return file.Error();
     }
     std::string failure;
     char buffer[64 * 1024];
@@ -146,17 +105,15 @@ struct TAbUnZipper::Impl {
         failure = "the entry expands to more than " + std::to_string(maxEntrySize) + " bytes";
         break;
       }
-      if (!WriteAll(temp.fd(), buffer, static_cast<std::size_t>(n))) {
-        failure = std::strerror(errno);
+      if (!file.Write(buffer, static_cast<std::size_t>(n))) {
+        failure = file.Error();
         break;
       }
     }
     const int closeError = zip_fclose(entry);
     if (failure.empty() && closeError != 0) failure = ErrorText(closeError);
-    if (!temp.CloseFile() && failure.empty()) failure = std::strerror(errno);
     if (!failure.empty()) return failure;
-    if (rename(temp.path().c_str(), target.c_str()) != 0) return std::strerror(errno);
-    temp.Release();
+    if (!file.Commit()) return file.Error();
     return {};
   }
 };
@@ -175,9 +132,9 @@ void TAbUnZipper::SetFileName(std::string path) {
   if (path.empty()) return;
   if (!FileExists(path)) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
   const std::filesystem::path native = ResolvePath(path);
-  struct stat st;
   // libzip takes an empty file for an archive without entries; it is none.
-  if (stat(native.c_str(), &st) == 0 && st.st_size == 0) {
+  std::error_code sizeError;
+  if (std::filesystem::file_size(native, sizeError) == 0 && !sizeError) {
     throw EZipError(Quoted(path) + " is not a valid archive");
   }
   int error = 0;

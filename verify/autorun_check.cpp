@@ -21,17 +21,10 @@
 #include "platform/cdpath.h"
 #include "platform/debuglog.h"
 #include "platform/digest.h"
+#include "platform/thread.h"
 #include "platform/zip.h"
 #include "veridon_config.h"
 #include "verify/cdwalk.h"
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace veridon {
 namespace {
@@ -82,18 +75,6 @@ std::string DigestInBlocks(TStream& stream, std::size_t blockSize) {
     md5.Update(block.get(), got);
   }
   return MaskedDigestText(md5.Final(), config::kDigestMask);
-}
-
-// One step below normal for the calling thread alone. Where the system does
-// not allow it, the thread keeps its priority.
-void LowerThreadPriority() {
-#if defined(__linux__)
-  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-  errno = 0;
-  const int current = ::getpriority(PRIO_PROCESS, tid);
-  if (current == -1 && errno != 0) return;
-  (void)::setpriority(PRIO_PROCESS, tid, current + 1);
-#endif
 }
 
 std::string ValueText(const StreamValue& value) {
@@ -281,7 +262,7 @@ void TCheckInstallation::Execute() {
     return;
   }
   // 3: the menu stays responsive while the CD is read.
-  LowerThreadPriority();
+  LowerCurrentThreadPriority();
   // 4
   Report(resReadingFileSystem, 0);
   Report(resDecryptingControlFile, 5);

@@ -1,18 +1,16 @@
 #include "platform/qt/qt_application.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+
+#include "platform/wakeup.h"
 
 namespace veridon {
 
@@ -28,14 +26,14 @@ struct QtApplication::Call {
   std::exception_ptr error;
 };
 
-QtApplication::QtApplication() : receiver_(new QObject), mainThread_(std::this_thread::get_id()) {
+QtApplication::QtApplication()
+    : receiver_(new QObject), wakeup_(std::make_unique<TWakeup>()), mainThread_(std::this_thread::get_id()) {
   QCoreApplication* app = QCoreApplication::instance();
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (app == nullptr || wakeFd_ < 0) {
+  if (app == nullptr || !wakeup_->Valid()) {
     ending_ = true;
     return;
   }
-  notifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, receiver_);
+  notifier_ = new QSocketNotifier(static_cast<qintptr>(wakeup_->Handle()), QSocketNotifier::Read, receiver_);
   QObject::connect(notifier_, &QSocketNotifier::activated, receiver_, [this] { Drain(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, receiver_, [this] { MarkEnding(); }, Qt::DirectConnection);
   QObject::connect(app, &QObject::destroyed, receiver_, [this] { MarkEnding(); }, Qt::DirectConnection);
@@ -46,7 +44,6 @@ QtApplication::QtApplication() : receiver_(new QObject), mainThread_(std::this_t
 QtApplication::~QtApplication() {
   MarkEnding();
   delete receiver_;
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void QtApplication::MarkEnding() {
@@ -55,9 +52,7 @@ void QtApplication::MarkEnding() {
 }
 
 void QtApplication::Drain() {
-  std::uint64_t count = 0;
-  while (read(wakeFd_, &count, sizeof count) > 0) {
-  }
+  wakeup_->Clear();
   std::deque<std::shared_ptr<Call>> calls;
   {
     std::lock_guard lock(queueMutex_);
@@ -103,9 +98,7 @@ void QtApplication::RunOnMainThread(const std::function<void()>& op) {
     if (ending_) return;
     queue_.push_back(call);
   }
-  const std::uint64_t one = 1;
-  while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-  }
+  wakeup_->Raise();
   // The main thread may stop serving its loop at any moment, so the wait
   // looks at the ending flag again and again instead of blocking for good.
   std::unique_lock lock(call->mutex);

@@ -15,6 +15,8 @@ class QSocketNotifier;
 
 namespace veridon {
 
+class TWakeup;
+
 class QtApplication : public Application {
  public:
   // Created on the main thread once the QApplication exists. The program
@@ -43,13 +45,14 @@ class QtApplication : public Application {
   void Drain();
   void Serve(const std::shared_ptr<Call>& call);
 
-  // Calls reach the main thread through a queue of this object's own and an
-  // eventfd that wakes the main thread's event loop (a socket notifier). The
+  // Calls reach the main thread through a queue of this object's own and a
+  // wake-up signal (platform/wakeup.h) that the main thread's event loop
+  // watches with a socket notifier. The
   // other thread never touches a Qt object, so every hand-over goes through
   // the mutex below.
   QObject* receiver_;  // on the main thread
   QSocketNotifier* notifier_ = nullptr;
-  int wakeFd_ = -1;
+  std::unique_ptr<TWakeup> wakeup_;
   std::thread::id mainThread_;
   std::mutex queueMutex_;  // guards queue_ and orders queueing against ending
   std::deque<std::shared_ptr<Call>> queue_;

@@ -29,12 +29,10 @@ int main(int argc, char** argv) {
                                  "the socket to listen at (default: debugview.sock in the user's temporary folder)");
   if (const auto status = program.Parse(argc, argv)) return *status;
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: the wait ends at once
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // The wait for a datagram ends at least twice a second, so the flag is
+  // seen soon also where a signal does not cut the wait short.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   try {
     const std::string path = socket.empty() ? veridon::DebugSocketPath() : socket;
     veridon::DebugReceiver receiver(path);

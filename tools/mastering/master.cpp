@@ -1,16 +1,6 @@
 #include "tools/mastering/master.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <cmath>
 #include <fstream>
@@ -24,8 +14,10 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/digest.h"
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 #include "platform/zip.h"
 #include "search/query.h"
@@ -35,8 +27,6 @@
 #include "tools/mastering/parallel.h"
 #include "verify/cdwalk.h"
 #include "veridon_config.h"
-
-extern char** environ;
 
 namespace veridon::edition {
 namespace fs = std::filesystem;
@@ -92,17 +82,16 @@ void RefusePrivateKey(std::string_view bytes, const fs::path& source) {
   }
 }
 
-// A folder made with mkdtemp (mode 0700) and removed with everything in it,
-// unless it was kept.
+// A new folder of the owner's alone (its name: prefix and a unique suffix),
+// removed with everything in it unless it was kept.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const fs::path& pattern) {
-    std::string tmpl = pattern.string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-      throw ENativeFileError("Cannot create a temporary folder " + Quoted(pattern));
+  ScratchFolder(const fs::path& parent, std::string_view prefix) {
+    try {
+      path_ = CreateUniqueFolder(parent, prefix);
+    } catch (const EFileError&) {
+      throw ENativeFileError("Cannot create a temporary folder " + Quoted(parent / (std::string(prefix) + "XXXXXX")));
     }
-    path_ = tmpl;
-    onInterrupt_.Set(path_);
   }
   ~ScratchFolder() {
     if (path_.empty()) return;
@@ -409,7 +398,7 @@ DMap BuildManifest(const fs::path& root, const fs::path& src, const MasterOption
 // into registry.sig; keyspace.pub from the same key. The intermediate files
 // live in a private temporary folder that is removed afterwards.
 void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) {
-  ScratchFolder work(fs::temp_directory_path() / "veridon-master-XXXXXX");
+  ScratchFolder work(fs::temp_directory_path(), "veridon-master-");
   const fs::path raw = work.path() / "registry.raw";
   const fs::path archive = work.path() / "registry.zip";
   TObjStream::WriteObjectToFile(Ansi(raw), &manifest, 0);
@@ -429,39 +418,17 @@ void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) 
 
 // xorriso's messages go to a file of their own and are shown only when it fails.
 void WriteIso(const fs::path& root, const fs::path& iso) {
-  ScratchFolder work(fs::temp_directory_path() / "veridon-iso-XXXXXX");
-  const std::string log = (work.path() / "xorriso.log").string();
-  std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-J", "-joliet-long", "-R",
-                                   "-V", "VERIDON", "-o", iso.string(), root.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  // xorriso starts with the interrupt signals unblocked and at their default
-  // actions, whatever this process does with them, so that an interrupt
-  // stops it too.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, interrupts;
-  sigemptyset(&none);
-  sigemptyset(&interrupts);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, s);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &interrupts);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "xorriso", &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw ENativeFileError("Cannot start xorriso to write " + Quoted(iso));
+  ScratchFolder work(fs::temp_directory_path(), "veridon-iso-");
+  const fs::path log = work.path() / "xorriso.log";
+  const std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-J", "-joliet-long", "-R",
+                                         "-V", "VERIDON", "-o", iso.string(), root.string()};
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw ENativeFileError("Lost xorriso writing " + Quoted(iso));
+  try {
+    status = RunProgram(args, log);
+  } catch (const std::runtime_error&) {
+    throw ENativeFileError("Cannot start xorriso to write " + Quoted(iso));
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (status != 0) {
     std::string messages;
     try {
       messages = Utf8ToAnsi(ReadBytes(log));
@@ -561,7 +528,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
   fs::create_directories(parent);
-  ScratchFolder cd(parent / ("." + out.filename().string() + ".partial-XXXXXX"));
+  ScratchFolder cd(parent, "." + out.filename().string() + ".partial-");
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
   CopyTree(src, cd.path(), true);
@@ -596,8 +563,9 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   if (replaceOut) {
     // The old CD root and the new one change places in one step; the old one
     // is then removed where the new one was built.
-    if (::renameat2(AT_FDCWD, cd.path().c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) != 0) {
-      throw ENativeFileError("Cannot replace the CD root " + Quoted(out) + ". " + std::strerror(errno));
+    std::string reason;
+    if (!ExchangePaths(cd.path(), out, reason)) {
+      throw ENativeFileError("Cannot replace the CD root " + Quoted(out) + ". " + reason);
     }
   } else {
     if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above

@@ -3,12 +3,6 @@
 // The passphrase of the key file is the build setting; --passphrase-file F
 // replaces it with the first line of F. It is never printed, logged or taken
 // from the command line itself.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +11,7 @@
 #include "formats/LbRSAPem.h"
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/stream.h"
 #include "tools/veridon_cd/verbs.h"
@@ -64,28 +59,7 @@ TOutputFile OutputOf(const std::string& out, const std::vector<std::string>& inp
 // even for a moment. An existing file is not replaced: losing the key that
 // signed a pressed CD cannot be undone.
 // The path is the command line's own (UTF-8, native separators).
-void WritePrivateKeyFile(const std::string& native, const std::string& pem) {
-  const std::string path = Utf8ToAnsi(native);  // for the message
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) {
-    const int err = errno;
-    throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(err));
-  }
-  std::size_t written = 0;
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  while (ok && written < pem.size()) {
-    const ssize_t n = ::write(fd, pem.data() + written, pem.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  const int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(native.c_str());
-    throw EFileError("Cannot write file \"" + path + "\". " + std::strerror(err));
-  }
-}
+void WritePrivateKeyFile(const std::string& native, const std::string& pem) { CreatePrivateFile(native, pem); }
 
 // Never replaces a file, not even when asked: see WritePrivateKeyFile.
 VerbRun DefineKeygen(cli::Command& line) {

@@ -1,12 +1,11 @@
 // veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N] [--program FILE]...
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "tools/mastering/master.h"
 #include "tools/veridon_cd/verbs.h"
 
@@ -35,7 +34,7 @@ VerbRun DefineMaster(cli::Command& line) {
     edition::MasterOptions& options = a->options;
     options.iso = a->iso;
     options.programs.assign(a->programs.begin(), a->programs.end());
-    if (isatty(2)) {
+    if (IsTerminal(StandardStream::Error)) {
       options.progress = [](std::string_view step, std::size_t done, std::size_t total) {
         std::fprintf(stderr, "\rmaster: %-8.*s %zu of %zu\x1b[K", static_cast<int>(step.size()), step.data(), done,
                      total);

@@ -1,10 +1,9 @@
 // veridon-cd sample OUT [--proclamations N] [--seed S] [--threads N]
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/terminal.h"
 #include "tools/mastering/sample_edition.h"
 #include "tools/veridon_cd/verbs.h"
 
@@ -24,7 +23,7 @@ VerbRun DefineSample(cli::Command& line) {
               "the seed of the texts (default 1); the same N and seed give the same tree")
       .Number("--threads", a->options.threads, {1, 1024}, "N", "threads to write with (default: one per core)");
   return [a] {
-    if (isatty(2)) {
+    if (IsTerminal(StandardStream::Error)) {
       a->options.progress = [](std::size_t done, std::size_t total) {
         std::fprintf(stderr, "\rsample: %zu of %zu files", done, total);
         if (done == total) std::fprintf(stderr, "\n");

@@ -2,12 +2,7 @@
 // without windows. Status and progress go to stdout, the diagnostics (with
 // --verbose) to stderr; the exit status is 0 when the CD verifies, 1 when it
 // does not and 2 when it cannot be checked.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -20,7 +15,11 @@
 #include "formats/Containers.h"
 #include "platform/ansi.h"
 #include "platform/debuglog.h"
+#include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/stream.h"
+#include "platform/tempdir.h"
+#include "platform/terminal.h"
 #include "tools/veridon_cd/verbs.h"
 #include "verify/autorun_check.h"
 
@@ -56,7 +55,7 @@ class StderrTransport : public DebugTransport {
 // is a terminal, otherwise a line per new status text.
 class TerminalStatus : public StatusSink {
  public:
-  TerminalStatus() : tty_(::isatty(STDOUT_FILENO) == 1) {}
+  TerminalStatus() : tty_(IsTerminal(StandardStream::Output)) {}
 
   void UpdateStatus(const std::u16string& text, std::int32_t percent) override {
     const std::string status = AnsiToUtf8(Utf16ToAnsi(text));
@@ -100,22 +99,23 @@ int Verify(VerifyArgs& a) {
   // The pipeline's temporary files have fixed names; a folder of this run's
   // own keeps two verifications at once (or the menu) from taking each
   // other's files.
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/veridon-verify-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw UnreadableData(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  std::filesystem::path folder;
+  try {
+    folder = CreateUniqueFolder(TempBase(), "veridon-verify-");
+  } catch (const EFileError& e) {
+    throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
   }
   // An interrupt removes it too (with the decoded manifest in it); declared
   // first, so that it is deregistered only after the folder has gone.
-  const TRemoveOnInterrupt removeOnInterrupt(pattern);
+  const TRemoveOnInterrupt removeOnInterrupt(folder);
   struct RemoveTemp {
-    std::string path;
+    std::filesystem::path path;
     ~RemoveTemp() {
       std::error_code ignored;
       std::filesystem::remove_all(path, ignored);
     }
-  } removeTemp{pattern};
-  ::setenv("TMPDIR", pattern.c_str(), 1);
+  } removeTemp{folder};
+  SetTempBase(folder);
 
   RegisterContainerClasses();
   TerminalStatus status;

@@ -19,7 +19,9 @@ namespace {
   throw EFileError("Temporary directory \"" + Utf8ToAnsi(dir) + "\" refused: " + why);
 }
 
-std::string BaseTempDir() {
+}  // namespace
+
+std::filesystem::path TempBase() {
   const char* env = std::getenv("TMPDIR");
   // Only an absolute $TMPDIR is taken: a relative one would put the folder on
   // the CD (the current directory).
@@ -31,14 +33,14 @@ std::string BaseTempDir() {
   return "/tmp";
 }
 
-}  // namespace
+void SetTempBase(const std::filesystem::path& folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
 
 // A shared /tmp would let another local user plant files that the program
 // later reads ("registry.zip") or hands to the shell (kw*.pdf), so the
 // program works in a folder of its own user, which nobody else can write.
 std::string SystemTempDir() {
   const uid_t uid = geteuid();
-  const std::string dir = BaseTempDir() + "/veridon-" + std::to_string(uid);
+  const std::string dir = TempBase().string() + "/veridon-" + std::to_string(uid);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     Refuse(dir, std::strerror(errno));
   }

@@ -1,0 +1,23 @@
+#include "platform/thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace veridon {
+
+// On Linux a thread has a nice value of its own, addressed by its thread id;
+// one step below normal is one more than the current value.
+void LowerCurrentThreadPriority() {
+#if defined(__linux__)
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return;
+  (void)::setpriority(PRIO_PROCESS, tid, current + 1);
+#endif
+}
+
+}  // namespace veridon

@@ -1,0 +1,18 @@
+// Running another program and waiting for it (the publisher's tools only; the
+// menu hands documents to the shell instead, platform/shell.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veridon {
+
+// Runs the program args[0], found on the search path, with the arguments
+// args[1...] passed as they are (no command-line shell), its standard output
+// and error written to the new file `log`, and waits for it to end. Returns
+// its exit status, or -1 when it did not end normally. std::runtime_error
+// when it cannot be started.
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log);
+
+}  // namespace veridon
