@@ -1,39 +1,28 @@
-# Helpers for the project's libraries and tests.
+# Helpers for the project's libraries and tests. Every target names its
+# source files one by one: a file joins a library only by being listed, so a
+# window unit put beside the logic cannot slip into a library without windows.
 
-# veridon_library(NAME DIR [EXCLUDE file...] [SOURCES file...] LINKS ...)
-# Builds the static library NAME from every .cpp in DIR (not recursing), minus
-# EXCLUDE, or from SOURCES. A folder without sources yet gives an interface
-# library with the same include path and links.
-function(veridon_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;SOURCES;LINKS" ${ARGN})
-  if(ARG_SOURCES)
-    set(srcs ${ARG_SOURCES})
-  else()
-    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-    foreach(ex IN LISTS ARG_EXCLUDE)
-      list(REMOVE_ITEM srcs ${dir}/${ex})
-    endforeach()
+# veridon_library(NAME SOURCES file... LINKS target...)
+# The static library NAME from SOURCES (relative to the calling folder). It
+# links LINKS publicly: only the layers below it, never one beside or above.
+function(veridon_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "veridon_library(${name}): no SOURCES")
   endif()
-  if(NOT srcs)
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
-    return()
-  endif()
-  add_library(${name} STATIC ${srcs})
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE veridon_warnings)
 endfunction()
 
-# veridon_test(NAME LABEL DIR LINKS ...): one GoogleTest program from every .cpp
-# in DIR; each test case becomes a ctest case with LABEL.
-function(veridon_test name label dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT srcs)
-    return()
+# veridon_test(NAME LABEL SOURCES file... LINKS target...): one GoogleTest
+# program; each of its test cases becomes a ctest case with LABEL.
+function(veridon_test name label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "veridon_test(${name}): no SOURCES")
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main veridon_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VERIDON_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -131,7 +131,9 @@ TEST(KeyFileCipher, RoundTripAndFileLength) {
     for (std::size_t i = 0; i < length; ++i) record[i] = static_cast<char>(i * 37 + 11);
     const std::string file = EncipherKeyFile(record, key);
     EXPECT_EQ(file.size(), 8 * (length / 8 + 1)) << length;
-    if (length != 0) EXPECT_NE(file.substr(0, length), record) << length;
+    if (length != 0) {
+      EXPECT_NE(file.substr(0, length), record) << length;
+    }
     EXPECT_EQ(DecipherKeyFile(file, key), record) << length;
     // Bytes after the last multiple of 8 are ignored.
     EXPECT_EQ(DecipherKeyFile(file + "xyz", key), record) << length;

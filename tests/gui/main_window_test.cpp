@@ -124,7 +124,9 @@ TEST_F(MainWindowTest, EveryControlAtItsPlaceWithItsText) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->parentWidget(), w.Panel1);
     EXPECT_EQ(control->pos(), QPoint(c.left, c.top));
-    if (c.width > 0) EXPECT_EQ(control->size(), QSize(c.width, c.height));
+    if (c.width > 0) {
+      EXPECT_EQ(control->size(), QSize(c.width, c.height));
+    }
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
     if (auto* button = qobject_cast<QPushButton*>(control)) {

@@ -130,7 +130,9 @@ void ExpectControls(const QWidget& window, const std::vector<ControlCase>& contr
     auto* control = window.findChild<QWidget*>(c.name);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->pos(), QPoint(c.left, c.top));
-    if (c.width > 0) EXPECT_EQ(control->size(), QSize(c.width, c.height));
+    if (c.width > 0) {
+      EXPECT_EQ(control->size(), QSize(c.width, c.height));
+    }
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
     if (auto* button = qobject_cast<QPushButton*>(control)) text = button->text();
@@ -140,7 +142,9 @@ void ExpectControls(const QWidget& window, const std::vector<ControlCase>& contr
       EXPECT_EQ(title->font().pixelSize(), 21);
       EXPECT_EQ(title->size(), title->sizeHint());
     }
-    if (!c.text.empty()) EXPECT_EQ(A(text), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(A(text), c.text);
+    }
   }
 }
 

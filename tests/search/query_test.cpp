@@ -233,7 +233,9 @@ TEST_F(ThemeSearch, Results) {
     SCOPED_TRACE(c.field);
     const ThemeResult result = RunThemeSearch(table_, c.field);
     ASSERT_EQ(result != nullptr, c.present);
-    if (result) EXPECT_EQ(*result, c.entries);
+    if (result) {
+      EXPECT_EQ(*result, c.entries);
+    }
   }
 }
 

@@ -183,7 +183,9 @@ TEST_F(KeyVerbs, CommandLineAndFileErrors) {
       if (args[i][0] != '-') args[i] = P(args[i]).string();
     const Result r = Run(args);
     EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
-    if (c.status == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
   }
   // A PEM that is no key.
   Spit(P("bad.pem"), "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");

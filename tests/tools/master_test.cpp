@@ -603,8 +603,12 @@ TEST(WordIndex, StopWordsFromTheShareOfPagesAndListsInNumberOrder) {
     EXPECT_EQ(index.stopWords, c.stops) << c.share;
     EXPECT_EQ(index.titles.size(), 5u);
     for (const auto& [word, list] : index.words) {
-      if (word == "C") EXPECT_EQ(list, "000100020002a") << c.share;
-      if (word == "D") EXPECT_EQ(list, "0002a") << c.share;
+      if (word == "C") {
+        EXPECT_EQ(list, "000100020002a") << c.share;
+      }
+      if (word == "D") {
+        EXPECT_EQ(list, "0002a") << c.share;
+      }
     }
     EXPECT_EQ(index.words.size() + index.stopWords.size(), 4u);
   }

@@ -96,7 +96,9 @@ TEST_F(SampleTree, HoldsEveryDocumentTheMenuOpens) {
   for (const std::string& path : ImportantFiles()) {
     if (path.substr(0, 10) == "09_data\\kw") continue;
     EXPECT_TRUE(fs::is_regular_file(NativePath(Src(), path))) << path;
-    if (path.ends_with(".gif")) EXPECT_EQ(Read(path).substr(0, 6), "GIF89a") << path;
+    if (path.ends_with(".gif")) {
+      EXPECT_EQ(Read(path).substr(0, 6), "GIF89a") << path;
+    }
   }
   EXPECT_FALSE(fs::exists(NativePath(Src(), kWordIndexFile)));
 }

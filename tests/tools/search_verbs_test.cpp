@@ -87,7 +87,9 @@ TEST_F(SearchVerbs, SearchPrintsTheResultLines) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
-    if (c.errStart.empty()) EXPECT_EQ(r.err, "");
+    if (c.errStart.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
   }
 }
 

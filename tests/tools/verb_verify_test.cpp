@@ -88,7 +88,7 @@ TEST_P(VerifyVerbUsageTest, WrongCommandLineIsAUsageError) {
 INSTANTIATE_TEST_SUITE_P(CommandLines, VerifyVerbUsageTest,
                          ::testing::Values(UsageCase{"NoRoot", {}}, UsageCase{"TwoRoots", {"a", "b"}},
                                            UsageCase{"UnknownOption", {"a", "--fast"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A CD that cannot be read is no CD that failed its check.
 TEST_F(VerifyVerbTest, RootThatCannotBeEnteredIsUnreadable) {

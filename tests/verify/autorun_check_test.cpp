@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingFileCase{"NeitherFile", {"registry.sig", "keyspace.pub"},
                                       "Critical Error! registry.sig not found!"},
                       MissingFileCase{"NoKeyFile", {"keyspace.pub"}, "Critical Error! keyspace.pub not found!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PipelineTest, ControlFileThatIsAFolderCountsAsMissing) {
   Master();
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     };
                   },
                   50}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PipelineTest, ArchiveWithoutTheManifestAborts) {
   CdRecipe recipe;
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Manifests, NothingToSampleTest,
                          ::testing::Values(NothingToSampleCase{"Empty", {}},
                                            NothingToSampleCase{"OnlyFolders", {{">dir", ""}, {">x", ""}}},
                                            NothingToSampleCase{"FolderWithoutMarker", {{"dir", "x"}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ChecksTest, NoSamplesPassAtOnceEvenWithAnEmptyManifest) {
   Manifest({});

@@ -1,3 +1,5 @@
+// Output files on POSIX systems: a descriptor on a new file beside the final
+// name, renamed into place (never replacing unless asked) once complete.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
