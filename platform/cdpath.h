@@ -80,6 +80,20 @@ class CdLookup {
   std::unique_ptr<Impl> impl_;
 };
 
+// One name of a folder listing: as on disk (native), and whether it names a
+// real folder (a link to a folder is none).
+struct NativeFolderEntry {
+  std::string native;
+  bool realFolder = false;
+};
+// The names in the folder `native` (a native path; "" is the current
+// directory) in the order the system lists them, without "." and "..";
+// empty when the folder cannot be read. The folder is closed again before
+// this returns, so that a walk of a deep tree holds one folder open at a time.
+// What a name is comes from the listing itself where the file system says it,
+// so that most names cost no status query.
+std::vector<NativeFolderEntry> ListNativeFolder(const std::string& native);
+
 // The current directory as a system path in Windows-1252, without a trailing
 // separator (except at a drive or file-system root).
 std::string GetCurrentDir();

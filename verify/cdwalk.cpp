@@ -1,8 +1,5 @@
 #include "verify/cdwalk.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "platform/ansi.h"
@@ -16,50 +13,22 @@ bool Skipped(std::string_view name) {
          name == "registry.sig";
 }
 
-struct Name {
-  std::string native;  // as on disk
-  unsigned char type;  // as the listing gives it (DT_UNKNOWN where the file system does not say)
-};
-
-// A folder's names in listing order. The folder is closed again before any
-// of them is walked, so that a deep tree holds one folder open at a time.
-std::vector<Name> ListFolder(const std::string& native) {
-  std::vector<Name> names;
-  DIR* d = opendir(native.empty() ? "." : native.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* e = readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back({std::string(name), e->d_type});
-  }
-  closedir(d);
-  return names;
-}
-
 std::string JoinNative(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// A real folder, not a link to one: a link is listed like a file and never
-// walked, so that links cannot loop (two links to ".") or lead off the CD (a
-// link to "/"). The listing says what a name is; only where it does not is
-// the name's status queried.
-bool IsRealFolder(const std::string& native, unsigned char type) {
-  if (type != DT_UNKNOWN) return type == DT_DIR;
-  struct stat st;
-  return lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Lists folder `rel` (relative to the root, "" for the root itself; native:
 // its native path) into out.
 void WalkFolder(const std::string& native, const std::string& rel, std::vector<std::string>& out) {
-  for (const Name& entry : ListFolder(native)) {
+  // A link is listed like a file and never walked, so that links cannot loop
+  // (two links to ".") or lead off the CD (a link to "/").
+  for (const NativeFolderEntry& entry : ListNativeFolder(native)) {
     const std::string name = Utf8ToAnsi(entry.native);
     if (Skipped(name)) continue;
     const std::string path = rel.empty() ? name : rel + "\\" + name;
     const std::string child = JoinNative(native, entry.native);
-    if (IsRealFolder(child, entry.type)) {
+    if (entry.realFolder) {
       out.push_back(">" + path);
       WalkFolder(child, path, out);
     } else {

@@ -319,6 +319,24 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
   return kind;
 }
 
+std::vector<NativeFolderEntry> ListNativeFolder(const std::string& native) {
+  std::vector<NativeFolderEntry> names;
+  DirHandle d(opendir(native.empty() ? "." : native.c_str()));
+  if (!d) return names;
+  while (const dirent* e = readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    NativeFolderEntry entry{std::string(name), e->d_type == DT_DIR};
+    if (e->d_type == DT_UNKNOWN) {
+      const std::string child = native.empty() ? entry.native : JoinNative(native, entry.native);
+      struct stat st;
+      entry.realFolder = lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    names.push_back(std::move(entry));
+  }
+  return names;
+}
+
 std::string GetCurrentDir() {
   std::string buffer(PATH_MAX, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -38,8 +38,12 @@ TEST(DebugViewProgram, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
-    if (c.errStart.empty()) EXPECT_EQ(r.err, "");
-    if (c.status == 2) EXPECT_NE(r.err.find("usage: veridon-debugview [SOCKET]\n"), std::string::npos) << r.err;
+    if (c.errStart.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("usage: veridon-debugview [SOCKET]\n"), std::string::npos) << r.err;
+    }
   }
 }
 

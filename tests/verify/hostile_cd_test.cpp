@@ -151,15 +151,19 @@ TEST_P(HostileCdTest, EndsWithAVerdictAndLeavesNothingBehind) {
     }
   }
   EXPECT_EQ(sink.hidden, Case().hidesProgress ? 1 : 0);
-  if (!Case().fails) EXPECT_EQ(sink.Percents().back(), 105);
+  if (!Case().fails) {
+    EXPECT_EQ(sink.Percents().back(), 105);
+  }
   const fs::path temp = TempFile("x").parent_path();
-  if (fs::exists(temp)) EXPECT_TRUE(fs::is_empty(temp)) << temp;
+  if (fs::exists(temp)) {
+    EXPECT_TRUE(fs::is_empty(temp)) << temp;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Discs, HostileCdTest, ::testing::Combine(::testing::ValuesIn(kHostileCases), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_All" : "_Sampled");
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) +
+                                  (std::get<1>(test.param) ? "_All" : "_Sampled");
                          });
 
 }  // namespace

@@ -92,6 +92,7 @@ class ScratchFolder {
     } catch (const EFileError&) {
       throw ENativeFileError("Cannot create a temporary folder " + Quoted(parent / (std::string(prefix) + "XXXXXX")));
     }
+    onInterrupt_.Set(path_);
   }
   ~ScratchFolder() {
     if (path_.empty()) return;

@@ -1,7 +1,6 @@
 #include "tools/mastering/sample_edition.h"
 
 #include <cairo.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <numbers>
@@ -12,6 +11,7 @@
 
 #include "app/edition.h"
 #include "platform/ansi.h"
+#include "platform/files.h"
 #include "tools/mastering/images.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
@@ -424,9 +424,11 @@ class PartialFolder {
     fs::path parent = out.parent_path();
     if (parent.empty()) parent = ".";
     fs::create_directories(parent);
-    std::string tmpl = (parent / ("." + out.filename().string() + ".partial-XXXXXX")).string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw EOutputError("Cannot create a folder beside " + MessagePath(out));
-    path_ = tmpl;
+    try {
+      path_ = CreateUniqueFolder(parent, "." + out.filename().string() + ".partial-");
+    } catch (const EFileError&) {
+      throw EOutputError("Cannot create a folder beside " + MessagePath(out));
+    }
     onInterrupt_.Set(path_);
     fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);

@@ -4,10 +4,6 @@
 // prints its folders and files with their digest texts. The decoded archive
 // and manifest live in a private temporary folder that is removed before the
 // verb ends, whatever the outcome.
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,8 +15,10 @@
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/stream.h"
+#include "platform/tempdir.h"
 #include "platform/zip.h"
 #include "tools/veridon_cd/verbs.h"
 #include "veridon_config.h"
@@ -36,19 +34,17 @@ struct ManifestArgs {
   std::string passphraseFile;
 };
 
-// A folder of this run's own below $TMPDIR (or /tmp), readable by its owner
+// A folder of this run's own in the temporary folder (TempBase), readable by its owner
 // only, removed with everything in it when the object goes or the program is
 // interrupted.
 class PrivateFolder {
  public:
   PrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/veridon-manifest-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw UnreadableData(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    try {
+      path_ = CreateUniqueFolder(TempBase(), "veridon-manifest-").string();
+    } catch (const EFileError& e) {
+      throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
     }
-    path_ = pattern;
     onInterrupt_.Set(path_);  // an interrupt removes it too, with what was decoded
   }
   ~PrivateFolder() {
