@@ -123,6 +123,10 @@ TEST_F(CommandLine, ReadFailuresAndWriteFailuresAreErrorsWithAMessage) {
   EXPECT_EQ(full.status, 2);
   EXPECT_EQ(full.err, "veridon-cd dump: cannot write the output: No space left on device\n");
 
+  const Result help = Run({"dump", "--help"}, "/dev/full");
+  EXPECT_EQ(help.status, 2);
+  EXPECT_EQ(help.err, "veridon-cd dump: cannot write the output: No space left on device\n");
+
   const Result missing = Run({"dump", P("missing.od").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("veridon-cd dump: ", 0), 0u) << missing.err;

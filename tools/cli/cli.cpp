@@ -174,7 +174,8 @@ struct Program::Impl {
   std::vector<CLI::App*> verbs;
   bool helpVerbs = false;
 
-  Impl(std::string programName, const std::string& description) : name(std::move(programName)), app(description, name) {}
+  Impl(std::string programName, const std::string& description)
+      : name(std::move(programName)), app(description, name) {}
 
   const CLI::App* Chosen() const {
     for (const CLI::App* verb : verbs) {
@@ -256,13 +257,9 @@ std::optional<int> Program::Parse(int argc, const char* const* argv) {
   try {
     impl_->app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    const std::string help = impl_->app.help();
-    std::fwrite(help.data(), 1, help.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitSuccess : kExitTrouble;
+    return WriteOutput(*this, impl_->app.help()) ? kExitSuccess : kExitTrouble;
   } catch (const CLI::CallForVersion& e) {
-    const std::string version = std::string(e.what()) + "\n";
-    std::fwrite(version.data(), 1, version.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitSuccess : kExitTrouble;
+    return WriteOutput(*this, std::string(e.what()) + "\n") ? kExitSuccess : kExitTrouble;
   } catch (const CLI::RequiredError& e) {
     // CLI11 checks for missing arguments before unknown ones; an unknown
     // option is the likelier fault ("search CD --bogus"), so it is named.

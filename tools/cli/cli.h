@@ -78,8 +78,6 @@ class Command {
   Command& Number(const std::string& names, double& target, Range<double> range, const std::string& valueName,
                   const std::string& description);
 
-  CLI::App& App() { return *app_; }
-
  private:
   CLI::App* app_;
 };
