@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,13 +87,17 @@ struct NativeFolderEntry {
   std::string native;
   bool realFolder = false;
 };
-// The names in the folder `native` (a native path; "" is the current
-// directory) in the order the system lists them, without "." and "..";
-// empty when the folder cannot be read. The folder is closed again before
-// this returns, so that a walk of a deep tree holds one folder open at a time.
-// What a name is comes from the listing itself where the file system says it,
-// so that most names cost no status query.
-std::vector<NativeFolderEntry> ListNativeFolder(const std::string& native);
+// Walks the tree below the folder `native` (a native path; "" is the current
+// directory): the names of each folder, in the order the system lists them
+// and without "." and "..", are passed to visit one by one; a real folder for
+// which visit returns true is walked before the next name, and leave is
+// called when it is done (at once when it cannot be opened). Links are never
+// followed. One folder is open at a time, whatever the depth: the walk goes
+// down by a name and up by "..", and ends early where ".." is not the folder
+// it left (the tree changed under it). What a name is comes from the listing
+// itself where the file system says it, so that most names cost no status query.
+void WalkNativeTree(const std::string& native, const std::function<bool(const NativeFolderEntry&)>& visit,
+                    const std::function<void()>& leave);
 
 // The current directory as a system path in Windows-1252, without a trailing
 // separator (except at a drive or file-system root).

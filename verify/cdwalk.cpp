@@ -13,36 +13,31 @@ bool Skipped(std::string_view name) {
          name == "registry.sig";
 }
 
-std::string JoinNative(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Lists folder `rel` (relative to the root, "" for the root itself; native:
-// its native path) into out.
-void WalkFolder(const std::string& native, const std::string& rel, std::vector<std::string>& out) {
-  // A link is listed like a file and never walked, so that links cannot loop
-  // (two links to ".") or lead off the CD (a link to "/").
-  for (const NativeFolderEntry& entry : ListNativeFolder(native)) {
-    const std::string name = Utf8ToAnsi(entry.native);
-    if (Skipped(name)) continue;
-    const std::string path = rel.empty() ? name : rel + "\\" + name;
-    const std::string child = JoinNative(native, entry.native);
-    if (entry.realFolder) {
-      out.push_back(">" + path);
-      WalkFolder(child, path, out);
-    } else {
-      out.push_back(path);
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> WalkCdTree(std::string_view root) {
   std::vector<std::string> out;
+  // The relative paths of the folders being walked, the innermost last.
+  std::vector<std::string> folders{std::string()};
   const std::string native = root.empty() || root == "." ? std::string() : ResolvePath(root).string();
-  WalkFolder(native, "", out);
+  // A link is listed like a file and never walked, so that links cannot loop
+  // (two links to ".") or lead off the CD (a link to "/").
+  WalkNativeTree(
+      native,
+      [&](const NativeFolderEntry& entry) {
+        const std::string name = Utf8ToAnsi(entry.native);
+        if (Skipped(name)) return false;
+        const std::string& rel = folders.back();
+        std::string path = rel.empty() ? name : rel + "\\" + name;
+        if (!entry.realFolder) {
+          out.push_back(std::move(path));
+          return false;
+        }
+        out.push_back(">" + path);
+        folders.push_back(std::move(path));
+        return true;
+      },
+      [&] { folders.pop_back(); });
   return out;
 }
 

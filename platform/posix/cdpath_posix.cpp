@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <list>
 #include <memory>
 #include <unordered_map>
 
@@ -213,9 +214,22 @@ struct CdLookup::Folder {
   // The folder's names by their upper-case Windows-1252 form, the first in
   // listing order for each (as FindCaseVariant takes it). Read on first need.
   std::unordered_map<std::string, std::string> byUpperName;
+  Folder* parent = nullptr;  // null for the root
+  std::string onDisk;        // its name in parent, as on disk
+  // Open while the folder is among the most recently used ones: names are
+  // looked up in it without the system walking the whole path again.
+  int fd = -1;
+  std::list<Folder*>::iterator used;  // its place in Impl::recent while fd is open
+  bool identified = false;  // dev and ino are known (from when it was first opened)
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 
 struct CdLookup::Impl {
+  // Folder descriptors kept open at most: few enough to leave the process's
+  // other files room, many enough for any CD's folders as a path visits them.
+  static constexpr std::size_t kOpenFolders = 64;
+
   // By the CD path of the folder, its parts joined with "\"; "" is the root.
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
   // What each path looked up so far was found to be, by the path as given.
@@ -224,12 +238,96 @@ struct CdLookup::Impl {
     std::string native;
   };
   std::unordered_map<std::string, Entry> entries;
+  int rootFd = AT_FDCWD;     // -1 when the root cannot be opened
+  bool ownsRootFd = false;
+  std::list<Folder*> recent;  // the open folders below the root, most recent first
+
+  ~Impl() {
+    for (Folder* f : recent) close(f->fd);
+    if (ownsRootFd) close(rootFd);
+  }
+
+  // A descriptor of folder f to look names up in, or -1 when there is none
+  // (its native path serves then). A folder that was closed again is reopened
+  // from the nearest open one above it, each folder on the way from the one
+  // above, so that the system never walks a long path.
+  int FdOf(Folder& f) {
+    if (f.parent == nullptr) return rootFd;
+    if (f.fd >= 0) {
+      recent.splice(recent.begin(), recent, f.used);
+      return f.fd;
+    }
+    if (!f.found) return -1;
+    // Going up from a subfolder just used: ".." of it is f, if f is still
+    // the folder it was.
+    if (!recent.empty() && recent.front()->parent == &f && f.identified) {
+      const int fd = openat(recent.front()->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino) {
+        Keep(f, fd);
+        return fd;
+      }
+      if (fd >= 0) close(fd);
+    }
+    std::vector<Folder*> closed;
+    Folder* above = &f;
+    while (above->parent != nullptr && above->fd < 0) {
+      closed.push_back(above);
+      above = above->parent;
+    }
+    int at = above->parent == nullptr ? rootFd : above->fd;
+    if (at == -1) return -1;
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+      Folder* g = *it;
+      const int fd = openat(at, g->onDisk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return -1;
+      struct stat st;
+      if (!g->identified && fstat(fd, &st) == 0) {
+        g->identified = true;
+        g->dev = st.st_dev;
+        g->ino = st.st_ino;
+      }
+      Keep(*g, fd);
+      at = fd;
+    }
+    return f.fd;
+  }
+
+  // Keeps fd open as g's, as the most recently used; closes the least
+  // recently used beyond the limit.
+  void Keep(Folder& g, int fd) {
+    g.fd = fd;
+    recent.push_front(&g);
+    g.used = recent.begin();
+    while (recent.size() > kOpenFolders) {
+      Folder* oldest = recent.back();
+      recent.pop_back();
+      close(oldest->fd);
+      oldest->fd = -1;
+    }
+  }
+
+  // The status of name in folder f (through f's descriptor, else through the
+  // native path); follow: links followed.
+  bool StatIn(Folder& f, const std::string& name, const std::string& native, bool follow, struct stat& st) {
+    const int fd = FdOf(f);
+    if (fd == -1) return (follow ? stat(native.c_str(), &st) : lstat(native.c_str(), &st)) == 0;
+    return fstatat(fd, name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  }
 
   // The on-disk name in f that equals part ignoring letter case, or "".
-  static std::string CaseVariant(Folder& f, std::string_view part) {
+  std::string CaseVariant(Folder& f, std::string_view part) {
     if (!f.listed) {
       f.listed = true;
-      DirHandle d(opendir(f.native.empty() ? "." : f.native.c_str()));
+      const int fd = FdOf(f);
+      DIR* dir = nullptr;
+      if (fd == -1) {
+        dir = opendir(f.native.empty() ? "." : f.native.c_str());
+      } else {
+        const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (own >= 0 && (dir = fdopendir(own)) == nullptr) close(own);
+      }
+      DirHandle d(dir);
       while (d) {
         const dirent* e = readdir(d.get());
         if (e == nullptr) break;
@@ -263,15 +361,18 @@ struct CdLookup::Impl {
     }
     for (std::size_t i = known; i < count; ++i) {
       auto child = std::make_unique<Folder>();
-      const std::string exact = JoinNative(folder->native, AnsiToUtf8(parts[i]));
-      std::string variant;
+      child->parent = folder;
+      child->onDisk = AnsiToUtf8(parts[i]);
+      const std::string exact = JoinNative(folder->native, child->onDisk);
+      struct stat st;
       if (!folder->found) {
         child->found = false;
-      } else if (!Lexists(exact)) {
-        variant = CaseVariant(*folder, parts[i]);
+      } else if (!StatIn(*folder, child->onDisk, exact, false, st)) {
+        const std::string variant = CaseVariant(*folder, parts[i]);
         child->found = !variant.empty();
+        if (child->found) child->onDisk = variant;
       }
-      child->native = variant.empty() ? exact : JoinNative(folder->native, variant);
+      child->native = JoinNative(folder->native, child->onDisk);
       folder = child.get();
       folders[key.substr(0, ends[i])] = std::move(child);
     }
@@ -281,7 +382,11 @@ struct CdLookup::Impl {
 
 CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
   auto top = std::make_unique<Folder>();
-  if (root != "." && !root.empty()) top->native = ResolvePath(root).string();
+  if (root != "." && !root.empty()) {
+    top->native = ResolvePath(root).string();
+    impl_->rootFd = open(top->native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    impl_->ownsRootFd = impl_->rootFd >= 0;
+  }
   impl_->folders[std::string()] = std::move(top);
 }
 
@@ -298,19 +403,20 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
   const std::vector<std::string_view> parts = SplitParts(path);
   if (parts.empty()) return CdEntryKind::Missing;
   Folder& folder = impl_->Resolve(parts, parts.size() - 1);
-  std::string file = JoinNative(folder.native, AnsiToUtf8(parts.back()));
+  std::string name = AnsiToUtf8(parts.back());
+  std::string file = JoinNative(folder.native, name);
   CdEntryKind kind = CdEntryKind::Missing;
   if (folder.found) {
     struct stat st;
-    if (stat(file.c_str(), &st) == 0) {
+    if (impl_->StatIn(folder, name, file, true, st)) {
       kind = KindOf(st);
-    } else if (errno == ENOENT && !Lexists(file)) {
+    } else if (errno == ENOENT && !impl_->StatIn(folder, name, file, false, st)) {
       // Not even a dangling link of that name: a name that differs only in
       // letter case stands in for it.
-      const std::string variant = Impl::CaseVariant(folder, parts.back());
-      if (!variant.empty()) {
-        file = JoinNative(folder.native, variant);
-        if (stat(file.c_str(), &st) == 0) kind = KindOf(st);
+      name = impl_->CaseVariant(folder, parts.back());
+      if (!name.empty()) {
+        file = JoinNative(folder.native, name);
+        if (impl_->StatIn(folder, name, file, true, st)) kind = KindOf(st);
       }
     }
   }
@@ -319,22 +425,93 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
   return kind;
 }
 
-std::vector<NativeFolderEntry> ListNativeFolder(const std::string& native) {
+namespace {
+
+// The names of the folder open as fd, in listing order; what each is comes
+// from the listing where the file system says it (not isofs, for one).
+std::vector<NativeFolderEntry> ListFolder(int fd) {
   std::vector<NativeFolderEntry> names;
-  DirHandle d(opendir(native.empty() ? "." : native.c_str()));
-  if (!d) return names;
+  const int own = dup(fd);
+  if (own < 0) return names;
+  DirHandle d(fdopendir(own));
+  if (!d) {
+    close(own);
+    return names;
+  }
   while (const dirent* e = readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     NativeFolderEntry entry{std::string(name), e->d_type == DT_DIR};
     if (e->d_type == DT_UNKNOWN) {
-      const std::string child = native.empty() ? entry.native : JoinNative(native, entry.native);
       struct stat st;
-      entry.realFolder = lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      entry.realFolder = fstatat(fd, entry.native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     names.push_back(std::move(entry));
   }
   return names;
+}
+
+// One folder on the way down: its names, the next one to visit, and its
+// identity, to check ".." against on the way back up.
+struct WalkLevel {
+  std::vector<NativeFolderEntry> names;
+  std::size_t next = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+bool Identify(int fd, WalkLevel& level) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  level.dev = st.st_dev;
+  level.ino = st.st_ino;
+  return true;
+}
+
+}  // namespace
+
+void WalkNativeTree(const std::string& native, const std::function<bool(const NativeFolderEntry&)>& visit,
+                    const std::function<void()>& leave) {
+  int fd = open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<WalkLevel> stack(1);
+  if (!Identify(fd, stack.back())) {
+    close(fd);
+    return;
+  }
+  stack.back().names = ListFolder(fd);
+  while (!stack.empty()) {
+    WalkLevel& top = stack.back();
+    if (top.next == top.names.size()) {
+      stack.pop_back();
+      if (stack.empty()) break;
+      leave();
+      const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = up;
+      struct stat st;
+      // Not the folder that was left: the tree changed under the walk, which
+      // ends here.
+      if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != stack.back().dev || st.st_ino != stack.back().ino) break;
+      continue;
+    }
+    const NativeFolderEntry& entry = top.names[top.next++];
+    if (!visit(entry) || !entry.realFolder) continue;
+    // O_NOFOLLOW: a link put in the folder's place since the listing is not
+    // followed either.
+    const int child = openat(fd, entry.native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    WalkLevel below;
+    if (child < 0 || !Identify(child, below)) {
+      if (child >= 0) close(child);
+      leave();
+      continue;
+    }
+    below.names = ListFolder(child);
+    close(fd);
+    fd = child;
+    stack.push_back(std::move(below));  // top is no longer valid from here on
+  }
+  if (fd >= 0) close(fd);
 }
 
 std::string GetCurrentDir() {

@@ -156,6 +156,39 @@ TEST(CdLookup, FindsWhatResolvePathFindsAndTellsItsKind) {
   EXPECT_EQ(native, (cd.root() / "07_HTML/0/0182.html").string());
 }
 
+// More folders than the lookup keeps open, visited down, up and across: each
+// order reopens folders another way.
+TEST(CdLookup, DeepFoldersInAnyOrder) {
+  ScratchDir cd;
+  constexpr int kDepth = 100;
+  std::vector<std::string> paths;  // paths[k]: the file at depth k
+  std::vector<std::string> natives;
+  std::string folder;
+  std::string native;
+  for (int k = 0; k < kDepth; ++k) {
+    folder += (k == 0 ? "" : "\\") + std::string(k % 2 == 0 ? "Dir" : "sub");
+    native += (k == 0 ? "" : "/") + std::string(k % 2 == 0 ? "Dir" : "sub");
+    paths.push_back(folder + "\\f.txt");
+    cd.Write(native + "/f.txt", std::to_string(k));
+    natives.push_back(native + "/f.txt");
+  }
+  std::vector<int> down(kDepth);
+  for (int k = 0; k < kDepth; ++k) down[k] = k;
+  std::vector<int> up(down.rbegin(), down.rend());
+  std::vector<int> across;
+  for (int k = 0; k < kDepth; ++k) across.push_back(k % 2 == 0 ? k / 2 : kDepth - 1 - k / 2);
+  for (const auto& order : {down, up, across}) {
+    CdLookup lookup;
+    for (int k : order) {
+      std::string found;
+      // Letter case differs on every other level.
+      EXPECT_EQ(lookup.Kind(k % 3 == 0 ? AnsiUpperCase(paths[k]) : paths[k], &found), CdEntryKind::File) << k;
+      EXPECT_EQ(found, natives[k]) << k;
+    }
+    EXPECT_EQ(lookup.Kind(folder + "\\missing.txt"), CdEntryKind::Missing);
+  }
+}
+
 TEST(FindFiles, MasksMatchNamesIgnoringCase) {
   ScratchDir cd;
   for (const char* name : {"kw0182.pdf", "KW0012a.PDF", "kw.pdf", "xkw1.pdf", "kw1.pdf.bak", "README", "a.b.c"}) {

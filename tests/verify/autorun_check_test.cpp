@@ -455,6 +455,32 @@ TEST_F(ChecksTest, CompletenessSkipsFolderKeysAndKeepsTheWalk) {
   EXPECT_THAT(check_.CdEntries, ElementsAre(">a", "a\\b.txt"));
 }
 
+// A chain of folders far deeper than any CD's, a file at every level.
+TEST_F(ChecksTest, DeepNestingVerifiesAndAMissingFileAtTheBottomFails) {
+  constexpr int kDepth = 100;
+  std::map<std::string, std::string> files;
+  std::string folder;
+  for (int k = 0; k < kDepth; ++k) {
+    folder += (k == 0 ? "" : "\\") + std::string("d");
+    files[folder + "\\f.txt"] = "level " + std::to_string(k);
+  }
+  WriteTree(cd_, files);
+  RecordingSink sink;
+  TCheckInstallation check(sink);
+  check.Manifest = std::make_unique<DMap>(ManifestOf(files));
+  EXPECT_TRUE(check.CheckCompleteFiles());
+  EXPECT_EQ(check.CdEntries.size(), 2u * kDepth);
+  EXPECT_TRUE(check.CheckAllFiles());
+  EXPECT_TRUE(check.CheckRandomFiles(50));
+  EXPECT_THAT(Messages(), IsEmpty());
+
+  fs::remove(Cd(folder + "\\f.txt"));
+  TCheckInstallation again(sink);
+  again.Manifest = std::make_unique<DMap>(ManifestOf(files));
+  EXPECT_FALSE(again.CheckCompleteFiles());
+  EXPECT_THAT(Messages(), ElementsAre("Missing File|" + folder + "\\f.txt"));
+}
+
 TEST_F(ChecksTest, DigestOfAFileThatCannotBeOpenedRaises) {
   EXPECT_THROW(check_.GetFileDigest("no such file"), std::exception);
 }
