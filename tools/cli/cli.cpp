@@ -50,7 +50,7 @@ class SynopsisFormatter : public CLI::Formatter {
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
     return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
-           make_subcommands(app, mode) + make_footer(app);
+           make_subcommands(app, mode) + (app->get_footer().empty() ? "" : "\n" + make_footer(app));
   }
 };
 
@@ -233,6 +233,9 @@ void Program::AddHelpAndVersionVerbs() {
   version->group("Verbs");
   impl_->formatter->synopsis[version] = "version";
   impl_->helpVerbs = true;
+  // Only the program's own help says where the verbs' help is: the verbs were
+  // made before, so they do not inherit it.
+  impl_->app.footer("Run '" + impl_->name + " VERB --help' for the arguments and options of a verb.");
 }
 
 std::optional<int> Program::Parse(int argc, const char* const* argv) {
