@@ -431,7 +431,7 @@ namespace {
 // from the listing where the file system says it (not isofs, for one).
 std::vector<NativeFolderEntry> ListFolder(int fd) {
   std::vector<NativeFolderEntry> names;
-  const int own = dup(fd);
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return names;
   DirHandle d(fdopendir(own));
   if (!d) {
