@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "app/autorun_resource.h"
@@ -511,9 +512,13 @@ bool TCheckInstallation::CheckAllFiles() {
   // compared, reported and failed in key order all the same.
   std::unique_ptr<DigestsAhead> ahead;
   if (!options_.openFile && files.size() > 1) {
-    ahead = std::make_unique<DigestsAhead>(files.size(), HashThreads(), [&](std::size_t i) {
-      return DigestOfCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native);
-    });
+    try {
+      ahead = std::make_unique<DigestsAhead>(files.size(), HashThreads(), [&](std::size_t i) {
+        return DigestOfCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native);
+      });
+    } catch (const std::system_error&) {
+      ahead.reset();  // no threads to be had: one file after another
+    }
   }
   const std::int32_t start = Percent;
   for (std::size_t i = 0; i < files.size(); ++i) {
