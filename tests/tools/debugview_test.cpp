@@ -51,7 +51,10 @@ TEST(DebugViewProgram, ASecondViewerRefusesAndNamesTheOneListening) {
   test::TempFolder dir;
   const std::string path = (dir.path() / "debugview.sock").string();
   DebugReceiver first(path);
-  const test::ToolResult r = RunViewer(dir, {path});
+  // A viewer that took the channel would listen until ended: timeout ends it
+  // (status 124), so that the fault fails the test instead of hanging it.
+  const test::ToolResult r =
+      test::RunTool("/usr/bin/timeout", dir.path(), {"60", VERIDON_BINARY_DIR "/tools/veridon-debugview", path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "veridon-debugview: Another viewer is listening at \"" + path + "\"; it keeps the channel\n");
   // The first still has the channel.
