@@ -111,7 +111,7 @@ const HostileCase kHostileCases[] = {
     // The control archive: only the manifest is unpacked, and only up to a
     // size that a manifest can have.
     {"ManifestExpandsBeyondAnyManifest",
-     [](CdRecipe& r) { r.extraEntries = {{"registry.raw", std::string(65u << 20, '\0')}}; },
+     [](CdRecipe& r) { r.manifestBytes = [] { return std::string(65u << 20, '\0'); }; },
      {},
      // Unpacking stops at the limit, long before the entry's end.
      {kAborted + "Cannot extract \"registry.raw\"*"}},

@@ -75,6 +75,8 @@ struct CdRecipe {
   std::function<void(DMap&)> editManifest;
   // Replaces the manifest object altogether.
   std::function<std::unique_ptr<TObject>()> manifestObject;
+  // Replaces what goes into the archive as registry.raw: any bytes at all.
+  std::function<std::string()> manifestBytes;
   // Further archive entries: name -> content.
   std::vector<std::pair<std::string, std::string>> extraEntries;
 };
@@ -116,7 +118,8 @@ inline void MakeCd(const fs::path& root, const fs::path& scratch, const CdRecipe
   const fs::path zip = scratch / "registry.zip";
   {
     TZipWriter writer(zip.string());
-    writer.Add("registry.raw", ReadWholeFile(raw.string()), recipe.zipPassword);
+    writer.Add("registry.raw", recipe.manifestBytes ? recipe.manifestBytes() : ReadWholeFile(raw.string()),
+               recipe.zipPassword);
     for (const auto& [name, content] : recipe.extraEntries) writer.Add(name, content, recipe.zipPassword);
     writer.Close();
   }
