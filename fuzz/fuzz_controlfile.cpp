@@ -1,7 +1,7 @@
 // The verification from the control file on: any bytes as a CD's
 // "registry.sig", decoded with the CD's key file, unpacked into the temporary
 // folder, the manifest read and checked. The temporary folder is the scratch
-// folder's own and is emptied after each run.
+// folder's own; a run must leave nothing in it.
 #include <stdlib.h>
 
 #include <atomic>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "app/state.h"
 #include "formats/Containers.h"
@@ -49,12 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   veridon::InstallationFailed.store(false);
   veridon::TCheckInstallation run(nullptr);
   run.Execute();
-  // Whatever the run left in the temporary folder goes before the next one.
+  // A run leaves nothing in the temporary folder, whatever the control file.
   for (const auto& entry : std::filesystem::directory_iterator(tempRoot)) {
-    for (const auto& left : std::filesystem::directory_iterator(entry.path())) {
-      std::error_code ignored;
-      std::filesystem::remove_all(left.path(), ignored);
-    }
+    if (!std::filesystem::is_empty(entry.path())) __builtin_trap();
   }
   return 0;
 }
