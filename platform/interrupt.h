@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace veridon {
 
@@ -27,6 +28,12 @@ class TRemoveOnInterrupt {
   TRemoveOnInterrupt& operator=(const TRemoveOnInterrupt&) = delete;
 
   void Set(const std::filesystem::path& path);  // replaces an earlier registration
+  // Calls make, which creates a file or folder and returns its path, and
+  // registers that path, with no moment between the two at which an
+  // interrupt would leave it behind (an interrupt taken meanwhile waits for
+  // the registration). make must not use TRemoveOnInterrupt itself; what it
+  // raises propagates, with nothing registered.
+  void Create(const std::function<std::filesystem::path()>& make);
   void Clear();
 
  private:

@@ -246,7 +246,11 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
   }
   if (!password.empty()) {
     const std::string pw(password);
-    if (zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
+    // An entry added again under its name keeps the password it was given
+    // before, and libzip would drop that copy without freeing it when a new
+    // one is set: clearing the encryption first frees it.
+    if (zip_file_set_encryption(impl_->archive, i, ZIP_EM_NONE, nullptr) != 0 ||
+        zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
       impl_->Fail("Cannot encrypt " + Quoted(entryName) + " in");
     }
   }

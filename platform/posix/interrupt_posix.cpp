@@ -82,6 +82,15 @@ void TRemoveOnInterrupt::Set(const fs::path& path) {
   registry.paths.emplace(id_, fs::absolute(path));
 }
 
+void TRemoveOnInterrupt::Create(const std::function<fs::path()>& make) {
+  Clear();
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  const fs::path path = make();
+  id_ = registry.next++;
+  registry.paths.emplace(id_, fs::absolute(path));
+}
+
 void TRemoveOnInterrupt::Clear() {
   if (id_ == 0) return;
   Registry& registry = Paths();

@@ -86,16 +86,18 @@ void CheckOutputPath(const fs::path& out, const OutputRules& rules) {
 TOutputFile::TOutputFile(fs::path out, OutputRules rules) : out_(std::move(out)), rules_(std::move(rules)) {
   CheckOutputPath(out_, rules_);
   const fs::path folder = out_.has_parent_path() ? out_.parent_path() : fs::path(".");
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    partial_ = folder / ("." + out_.filename().string() + ".partial-" + RandomSuffix());
-    fd_ = ::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
-      const int err = errno;
-      partial_.clear();
-      Fail(out_, "Cannot create file", err);
+  onInterrupt_.Create([&] {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      partial_ = folder / ("." + out_.filename().string() + ".partial-" + RandomSuffix());
+      fd_ = ::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+        const int err = errno;
+        partial_.clear();
+        Fail(out_, "Cannot create file", err);
+      }
     }
-  }
-  onInterrupt_.Set(partial_);
+    return partial_;
+  });
 }
 
 TOutputFile::~TOutputFile() {

@@ -87,12 +87,14 @@ void RefusePrivateKey(std::string_view bytes, const fs::path& source) {
 class ScratchFolder {
  public:
   ScratchFolder(const fs::path& parent, std::string_view prefix) {
-    try {
-      path_ = CreateUniqueFolder(parent, prefix);
-    } catch (const EFileError&) {
-      throw ENativeFileError("Cannot create a temporary folder " + Quoted(parent / (std::string(prefix) + "XXXXXX")));
-    }
-    onInterrupt_.Set(path_);
+    onInterrupt_.Create([&] {
+      try {
+        path_ = CreateUniqueFolder(parent, prefix);
+      } catch (const EFileError&) {
+        throw ENativeFileError("Cannot create a temporary folder " + Quoted(parent / (std::string(prefix) + "XXXXXX")));
+      }
+      return path_;
+    });
   }
   ~ScratchFolder() {
     if (path_.empty()) return;

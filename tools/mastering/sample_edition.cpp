@@ -424,12 +424,14 @@ class PartialFolder {
     fs::path parent = out.parent_path();
     if (parent.empty()) parent = ".";
     fs::create_directories(parent);
-    try {
-      path_ = CreateUniqueFolder(parent, "." + out.filename().string() + ".partial-");
-    } catch (const EFileError&) {
-      throw EOutputError("Cannot create a folder beside " + MessagePath(out));
-    }
-    onInterrupt_.Set(path_);
+    onInterrupt_.Create([&] {
+      try {
+        path_ = CreateUniqueFolder(parent, "." + out.filename().string() + ".partial-");
+      } catch (const EFileError&) {
+        throw EOutputError("Cannot create a folder beside " + MessagePath(out));
+      }
+      return path_;
+    });
     fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
   }

@@ -40,12 +40,16 @@ struct ManifestArgs {
 class PrivateFolder {
  public:
   PrivateFolder() {
-    try {
-      path_ = CreateUniqueFolder(TempBase(), "veridon-manifest-").string();
-    } catch (const EFileError& e) {
-      throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
-    }
-    onInterrupt_.Set(path_);  // an interrupt removes it too, with what was decoded
+    // An interrupt removes it too, with what was decoded, also one that
+    // comes while it is being made.
+    onInterrupt_.Create([&] {
+      try {
+        path_ = CreateUniqueFolder(TempBase(), "veridon-manifest-").string();
+      } catch (const EFileError& e) {
+        throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
+      }
+      return path_;
+    });
   }
   ~PrivateFolder() {
     std::error_code ignored;

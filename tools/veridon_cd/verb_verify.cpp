@@ -99,15 +99,19 @@ int Verify(VerifyArgs& a) {
   // The pipeline's temporary files have fixed names; a folder of this run's
   // own keeps two verifications at once (or the menu) from taking each
   // other's files.
+  // An interrupt removes it too (with the decoded manifest in it), also one
+  // that comes while it is being made; declared first, so that it is
+  // deregistered only after the folder has gone.
   std::filesystem::path folder;
-  try {
-    folder = CreateUniqueFolder(TempBase(), "veridon-verify-");
-  } catch (const EFileError& e) {
-    throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
-  }
-  // An interrupt removes it too (with the decoded manifest in it); declared
-  // first, so that it is deregistered only after the folder has gone.
-  const TRemoveOnInterrupt removeOnInterrupt(folder);
+  TRemoveOnInterrupt removeOnInterrupt;
+  removeOnInterrupt.Create([&] {
+    try {
+      folder = CreateUniqueFolder(TempBase(), "veridon-verify-");
+    } catch (const EFileError& e) {
+      throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
+    }
+    return folder;
+  });
   struct RemoveTemp {
     std::filesystem::path path;
     ~RemoveTemp() {
