@@ -15,14 +15,15 @@ ChannelState& State() {
   return *state;
 }
 
+std::shared_ptr<DebugTransport> CurrentTransport() {
+  ChannelState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.transport;
+}
+
 void Post(DebugKind kind, std::string_view text, std::string_view data, bool hasData) {
   try {
-    std::shared_ptr<DebugTransport> transport;
-    {
-      ChannelState& state = State();
-      std::lock_guard lock(state.mutex);
-      transport = state.transport;
-    }
+    const std::shared_ptr<DebugTransport> transport = CurrentTransport();
     if (!transport || !transport->Listening()) return;
     DebugRecord record;
     record.kind = kind;
@@ -51,6 +52,15 @@ void TDebugChannel::MessageWithData(std::string_view text, std::string_view data
 }
 void TDebugChannel::EnterScope(std::string_view scope) { Post(DebugKind::EnterScope, scope, {}, false); }
 void TDebugChannel::LeaveScope(std::string_view scope) { Post(DebugKind::LeaveScope, scope, {}, false); }
+
+bool TDebugChannel::Listening() const {
+  try {
+    const std::shared_ptr<DebugTransport> transport = CurrentTransport();
+    return transport && transport->Listening();
+  } catch (...) {
+    return false;
+  }
+}
 
 std::shared_ptr<DebugTransport> TDebugChannel::SetTransport(std::shared_ptr<DebugTransport> transport) {
   ChannelState& state = State();

@@ -55,6 +55,10 @@ class TDebugChannel {
   void EnterScope(std::string_view scope);
   void LeaveScope(std::string_view scope);
 
+  // True when a message written now would reach a transport that listens.
+  // Lets a caller skip work whose only product is messages nobody receives.
+  bool Listening() const;
+
   // Replaces the transport (the real one by default); returns the previous
   // one. The channel itself is never destroyed, so a thread that outlives
   // main() may still call it.

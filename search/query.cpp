@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "app/state.h"
 #include "platform/ansi.h"
@@ -165,21 +166,47 @@ std::vector<std::string> FulltextQueryWords(std::string_view fieldText) {
   return words;
 }
 
-void CollectWordHits(std::string_view word, DSet& hits) {
+namespace {
+
+// The diagnostic of one matching key.
+void WriteHitMessage(std::string& message, const DInternalMap::Entry& entry, std::string_view list) {
+  message.assign("Adding Result ").append(KeyText(entry)).append(" to result set");
+  DebugLog.MessageWithData(message, list);
+}
+
+std::string_view NumberListOf(const DInternalMap::Entry& entry) {
+  const std::string* numbers = StringOf(entry.value);
+  return numbers ? std::string_view(*numbers) : std::string_view();
+}
+
+// CollectWordHits; with positions, also notes the place of every matching key
+// in the index, in the order of their messages.
+void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* positions) {
   if (word.empty() || !WordIndex) return;
   HitCollector collector;
   std::string message;  // one buffer for the per-key diagnostic
   const auto& entries = WordIndex->Entries();
   WordIndexScan().ForEachMatchingKey(word, [&](std::size_t position) {
     const auto& entry = entries[position];
-    const std::string* numbers = StringOf(entry.value);
-    const std::string_view list = numbers ? std::string_view(*numbers) : std::string_view();
-    message.assign("Adding Result ").append(KeyText(entry)).append(" to result set");
-    DebugLog.MessageWithData(message, list);
+    const std::string_view list = NumberListOf(entry);
+    WriteHitMessage(message, entry, list);
     collector.AddList(list);
+    if (positions) positions->push_back(position);
   });
   collector.WriteTo(hits);
 }
+
+// The messages that collecting the hits of a word writes, once more, for the
+// keys at positions.
+void RepeatHitMessages(const std::vector<std::size_t>& positions) {
+  std::string message;
+  const auto& entries = WordIndex->Entries();
+  for (std::size_t position : positions) WriteHitMessage(message, entries[position], NumberListOf(entries[position]));
+}
+
+}  // namespace
+
+void CollectWordHits(std::string_view word, DSet& hits) { CollectHits(word, hits, nullptr); }
 
 std::unique_ptr<DSet> IntersectSets(const DSet& a, const DSet& b) {
   auto result = std::make_unique<DSet>();
@@ -203,11 +230,35 @@ std::unique_ptr<DSet> IntersectSets(const DSet& a, const DSet& b) {
 std::unique_ptr<DSet> FulltextResultSet(const std::vector<std::string>& words) {
   auto result = std::make_unique<DSet>();
   if (words.empty()) return result;
-  CollectWordHits(words.front(), *result);
-  // No early stop when the result becomes empty: every word is collected.
-  for (std::size_t i = 1; i < words.size(); ++i) {
+  // A word that stands again cannot change the result, which already lies
+  // within its hits: it is collected once, and each repeat only writes the
+  // messages of its matching keys again (when anybody receives them). A
+  // pasted text of thousands of short words thus scans once per distinct word.
+  struct Seen {
+    std::vector<std::size_t> positions;  // the matching keys, for the messages of a repeat
+    bool repeats = false;                // the word stands again later
+    bool collected = false;
+  };
+  std::unordered_map<std::string_view, Seen> seen;
+  for (const std::string& word : words) {
+    auto [it, first] = seen.try_emplace(word);
+    if (!first) it->second.repeats = true;
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    Seen& word = seen[words[i]];
+    if (word.collected) {
+      if (WordIndex && DebugLog.Listening()) RepeatHitMessages(word.positions);
+      continue;
+    }
+    word.collected = true;
+    std::vector<std::size_t>* positions = word.repeats ? &word.positions : nullptr;
+    if (i == 0) {
+      CollectHits(words[i], *result, positions);
+      continue;
+    }
+    // No early stop when the result becomes empty: every word is collected.
     DSet hits;
-    CollectWordHits(words[i], hits);
+    CollectHits(words[i], hits, positions);
     result = IntersectSets(*result, hits);
   }
   return result;

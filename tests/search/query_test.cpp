@@ -165,6 +165,22 @@ TEST_F(Query, FulltextSearchOutcomes) {
   }
 }
 
+// A repeated word is collected once, but its messages stand once per
+// occurrence, in the order of the words, each with its number list.
+TEST_F(Query, RepeatedWordsWriteTheirMessagesAgain) {
+  SetIndexes({{"GLOVE", "0300"}, {"GRACE", "0182"}, {"LOVE", "01820231"}}, {{"0182", "Of grace"}}, {});
+  const FulltextOutcome outcome = RunFulltextSearch("love grace love LOVE");
+  EXPECT_EQ(outcome.lines, Strings{"0182 Of grace"});
+  std::vector<std::pair<std::string, std::string>> hits;
+  for (const auto& r : recorder_->Records()) {
+    if (r.hasData) hits.emplace_back(r.text, r.data);
+  }
+  const std::pair<std::string, std::string> glove{"Adding Result GLOVE to result set", "0300"};
+  const std::pair<std::string, std::string> love{"Adding Result LOVE to result set", "01820231"};
+  const std::pair<std::string, std::string> grace{"Adding Result GRACE to result set", "0182"};
+  EXPECT_EQ(hits, (std::vector<std::pair<std::string, std::string>>{glove, love, grace, glove, love, glove, love}));
+}
+
 TEST_F(Query, ResultWhoseNumbersAllLackTitlesHasNoLines) {
   SetIndexes({{"LOVE", "0232"}}, {{"0182", "Of grace"}}, {});
   const FulltextOutcome outcome = RunFulltextSearch("love");
