@@ -4,9 +4,12 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/cdpath.h"
 
@@ -306,24 +309,91 @@ std::string TLbRSA::EncryptBlock(std::string_view piece) const {
   return EncodeBlock(ModExp(encryptionKey_, true), piece);
 }
 
+namespace {
+
+// Decodes a run of blocks, each one independent of the others. On the first
+// block that fails, stops and keeps its place and its exception; the
+// messages of the blocks before it are in messages.
+struct DecodedRun {
+  std::vector<std::string> messages;
+  std::int64_t failedAt = -1;  // place in the file of the failing block
+  std::exception_ptr error;
+};
+
+void DecodeRun(const TLbRSAKey& keyData, const std::uint8_t* blocks, std::int64_t first, std::int64_t count,
+               std::int64_t total, DecodedRun& run) {
+  try {
+    const ModExp key(keyData, false);
+    run.messages.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t b = 0; b < count; ++b) {
+      const std::int64_t place = first + b;
+      run.failedAt = place;  // until the block has passed
+      std::string message = DecodeBlock(key, blocks + b * static_cast<std::int64_t>(kRsaBlockBytes));
+      if (place + 1 < total && message.size() != kRsaMessageBytes)
+        throw ELbException("RSA decoding error: Block carries fewer than 53 bytes");
+      run.messages.push_back(std::move(message));
+    }
+    run.failedAt = -1;
+  } catch (...) {
+    run.error = std::current_exception();
+  }
+}
+
+}  // namespace
+
 // A control file is whole 64-byte blocks, every one but the last carrying 53
 // message bytes. An empty file, a size that is not a multiple of 64 and a
 // short inner block are all signs of a damaged file and fail.
 void TLbRSA::DecryptStream(TStream& in, TStream& out) const {
-  const ModExp key(decryptionKey_, false);
   const std::int64_t size = in.Seek(0, SeekOrigin::End);
   in.Seek(0, SeekOrigin::Begin);
   if (size == 0) throw ELbException("RSA decoding error: Control file is empty");
   if (size % static_cast<std::int64_t>(kRsaBlockBytes) != 0)
     throw ELbException("RSA decoding error: Control file size is not a multiple of 64");
   const std::int64_t blocks = size / static_cast<std::int64_t>(kRsaBlockBytes);
-  std::uint8_t block[kRsaBlockBytes];
-  for (std::int64_t i = 0; i < blocks; ++i) {
-    if (ReadFull(in, block, sizeof block) != sizeof block) throw EFileError("Control file read error");
-    const std::string message = DecodeBlock(key, block);
-    if (i + 1 < blocks && message.size() != kRsaMessageBytes)
-      throw ELbException("RSA decoding error: Block carries fewer than 53 bytes");
-    out.Write(message.data(), message.size());
+  // The file is read and written a few thousand blocks at a time, not a
+  // system call per block, and the blocks of a piece are decoded on several
+  // threads at once. The outcome is that of decoding block after block: the
+  // messages before the first failing block are written, then its failure
+  // is raised.
+  constexpr std::int64_t kChunkBlocks = 4096;
+  constexpr std::int64_t kBlocksPerThread = 256;  // below this a thread costs more than it saves
+  const std::int64_t hardware = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(blocks, kChunkBlocks)) * kRsaBlockBytes);
+  for (std::int64_t i = 0; i < blocks;) {
+    const std::int64_t want = std::min(blocks - i, kChunkBlocks);
+    const std::size_t got = ReadFull(in, chunk.data(), static_cast<std::size_t>(want) * kRsaBlockBytes);
+    const std::int64_t whole = static_cast<std::int64_t>(got / kRsaBlockBytes);
+    const std::int64_t threads = std::clamp<std::int64_t>(whole / kBlocksPerThread, 1, std::min<std::int64_t>(hardware, 8));
+    std::vector<DecodedRun> runs(static_cast<std::size_t>(threads));
+    {
+      std::vector<std::jthread> helpers;
+      for (std::int64_t t = 0; t < threads; ++t) {
+        const std::int64_t from = whole * t / threads;
+        const std::int64_t count = whole * (t + 1) / threads - from;
+        auto work = [&, t, from, count] {
+          DecodeRun(decryptionKey_, chunk.data() + from * static_cast<std::int64_t>(kRsaBlockBytes), i + from,
+                    count, blocks, runs[static_cast<std::size_t>(t)]);
+        };
+        if (t + 1 == threads) {
+          work();
+        } else {
+          helpers.emplace_back(work);
+        }
+      }
+    }
+    std::string decoded;
+    decoded.reserve(static_cast<std::size_t>(whole) * kRsaMessageBytes);
+    for (const DecodedRun& run : runs) {
+      for (const std::string& message : run.messages) decoded += message;
+      if (run.error) {
+        if (!decoded.empty()) out.Write(decoded.data(), decoded.size());
+        std::rethrow_exception(run.error);
+      }
+    }
+    if (!decoded.empty()) out.Write(decoded.data(), decoded.size());
+    i += whole;
+    if (whole < want) throw EFileError("Control file read error");
   }
 }
 

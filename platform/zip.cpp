@@ -13,6 +13,16 @@
 namespace veridon {
 namespace {
 
+// Reading an archive's directory converts every entry's DOS time to local
+// time (libzip, through mktime). With TZ unset, the C library then looks at
+// /etc/localtime again for every entry: one stat per entry, 10,000 for the
+// data archive. Naming that same zone file in TZ lets it read the file once.
+// Set before main, while no other thread can read the environment.
+const bool kLocalZoneNamed = [] {
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  return true;
+}();
+
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // The part of a stored entry name after its last "/" or "\": the only name

@@ -264,7 +264,7 @@ TEST_F(RsaTest, EncodedBlockLayout) {
 }
 
 TEST_F(RsaTest, ControlFileRoundTrip) {
-  for (std::size_t size : {0u, 1u, 52u, 53u, 54u, 106u, 1000u}) {
+  for (std::size_t size : {0u, 1u, 52u, 53u, 54u, 106u, 1000u, 53u * 1024u + 1u}) {  // the last: more than one read
     std::string archive(size, '\0');
     for (std::size_t i = 0; i < size; ++i) archive[i] = static_cast<char>(i * 7 + size);
     TMemoryStream in(archive), control;
@@ -298,6 +298,17 @@ TEST_F(RsaTest, ControlFileShapes) {
   // A failing block leaves the messages decoded before it.
   EXPECT_EQ(decrypt(block(full) + BlockOf("\x03" + std::string(20, '\x01'))),
             std::make_pair(full, std::string("RSA decoding error: Invalid block type")));
+  // Also in a file of thousands of blocks (read in pieces, decoded on
+  // several threads), wherever the failing block stands: the first one counts.
+  const std::string good = block(full);
+  const std::string bad = BlockOf("\x03" + std::string(20, '\x01'));
+  for (std::size_t at : {300u, 4095u, 4097u, 5000u}) {
+    std::string many;
+    for (std::size_t i = 0; i < 5001; ++i) many += (i == at || i == at + 700) ? bad : good;
+    const auto failed = decrypt(many);
+    EXPECT_EQ(failed.first, std::string(at * 53, 'F')) << at;
+    EXPECT_EQ(failed.second, "RSA decoding error: Invalid block type") << at;
+  }
   // Damaged files: empty, cut off, an inner block short of 53 bytes.
   EXPECT_FALSE(decrypt("").second.empty());
   EXPECT_EQ(decrypt(block(full) + block("x").substr(0, 30)).first, "");
