@@ -364,7 +364,8 @@ void TLbRSA::DecryptStream(TStream& in, TStream& out) const {
     const std::int64_t want = std::min(blocks - i, kChunkBlocks);
     const std::size_t got = ReadFull(in, chunk.data(), static_cast<std::size_t>(want) * kRsaBlockBytes);
     const std::int64_t whole = static_cast<std::int64_t>(got / kRsaBlockBytes);
-    const std::int64_t threads = std::clamp<std::int64_t>(whole / kBlocksPerThread, 1, std::min<std::int64_t>(hardware, 8));
+    const std::int64_t threads =
+        std::clamp<std::int64_t>(whole / kBlocksPerThread, 1, std::min<std::int64_t>(hardware, 8));
     std::vector<DecodedRun> runs(static_cast<std::size_t>(threads));
     {
       std::vector<std::jthread> helpers;

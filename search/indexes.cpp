@@ -5,6 +5,13 @@
 #include <exception>
 #include <string.h>  // memmem
 
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,6 +19,7 @@
 #include "app/autorun_resource.h"
 #include "formats/ObjStream.h"
 #include "platform/application.h"
+#include "platform/cdpath.h"
 #include "platform/dialogs.h"
 
 namespace veridon {
@@ -51,6 +59,170 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
   }
   object.release();
   return std::unique_ptr<Container>(typed);
+}
+
+
+// ---- the word index read in place ----
+//
+// The word index is the largest file the program reads (megabytes of number
+// lists, of which a search needs those of the few matching keys). Read as
+// any object stream it becomes one allocated string per list: most of a
+// search process's time goes into allocating and filling them. So the file
+// is mapped into memory as it is, WordIndex gets its keys, and the number
+// lists stay in the mapping, reached with WordIndexNumberList.
+//
+// Only a file of the plain layout that mastering writes is read this way: a
+// DMap record of String keys and values in strictly ascending key order.
+// Anything else (another class, a damaged or cut-off stream, values of other
+// kinds, keys out of order) is read by the object stream as before, with the
+// same outcome and the same failures.
+
+#if defined(__unix__)
+class MappedFile {
+ public:
+  // Maps the whole file read-only; empty when it cannot (the caller then
+  // reads it the ordinary way, which reports why).
+  explicit MappedFile(std::string_view path) {
+    const std::string native = ResolvePath(path).string();
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = static_cast<const char*>(at);
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view Bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+#else
+class MappedFile {
+ public:
+  explicit MappedFile(std::string_view) {}
+  std::string_view Bytes() const { return {}; }
+};
+#endif
+
+// The number lists of a word index read in place, and the index they belong to.
+struct PlacedLists {
+  std::unique_ptr<MappedFile> file;
+  std::vector<std::string_view> lists;  // by place in key order
+  const DMap* index = nullptr;
+};
+
+PlacedLists& WordIndexLists() {
+  static PlacedLists lists;
+  return lists;
+}
+
+// Reads the plain word index layout from bytes; false for anything else.
+class PlainMapReader {
+ public:
+  explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Read(std::vector<std::string_view>& keys, std::vector<std::string_view>& values) {
+    std::string_view name;
+    std::int32_t ignored = 0, version = 0, count = 0;
+    if (!Byte(nameLength_) || nameLength_ != 4 || !Take(4, name) || name != "DMap") return false;
+    if (!Int(ignored) || !Int(version) || version != 1 || !Int(count)) return false;
+    if (count <= 0) return true;
+    // Every pair needs at least 12 bytes: a count beyond that is a cut-off stream.
+    if (static_cast<std::size_t>(count) > (bytes_.size() - pos_) / 12) return false;
+    keys.reserve(static_cast<std::size_t>(count));
+    values.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::string_view key, value;
+      if (!String(key) || !String(value)) return false;
+      if (!keys.empty() && !(keys.back() < key)) return false;  // byte order, strictly ascending
+      keys.push_back(key);
+      values.push_back(value);
+    }
+    return true;
+  }
+
+ private:
+  bool Byte(std::uint8_t& b) {
+    if (pos_ >= bytes_.size()) return false;
+    b = static_cast<std::uint8_t>(bytes_[pos_++]);
+    return true;
+  }
+  bool Take(std::size_t n, std::string_view& out) {
+    if (bytes_.size() - pos_ < n) return false;
+    out = bytes_.substr(pos_, n);
+    pos_ += n;
+    return true;
+  }
+  bool Int(std::int32_t& value) {
+    std::string_view b;
+    if (!Take(4, b)) return false;
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
+    value = static_cast<std::int32_t>(u);
+    return true;
+  }
+  // A value of kind String: the tag word 11, the length, the bytes (a
+  // length of 0 or less is the empty string).
+  bool String(std::string_view& out) {
+    std::string_view tag;
+    std::int32_t n = 0;
+    if (!Take(2, tag) || tag[0] != 11 || tag[1] != 0 || !Int(n)) return false;
+    if (n <= 0) {
+      out = {};
+      return true;
+    }
+    return Take(static_cast<std::size_t>(n), out);
+  }
+
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::uint8_t nameLength_ = 0;
+};
+
+// Whether DMap streams as the reader above expects: DMap registered without a
+// payload of its own, DInternalMap the only registered ancestor.
+bool DMapHasPlainLayout() {
+  const TStreamRegistration* own = FindStreamRegistration("DMap");
+  if (own == nullptr || own->cls != &DMap::StaticClass() || own->transfer != nullptr || own->cls->create == nullptr)
+    return false;
+  int registered = 0;
+  for (const TClass* c = own->cls->parent; c != nullptr; c = c->parent) {
+    if (FindStreamRegistration(*c) == nullptr) continue;
+    if (c != &DInternalMap::StaticClass()) return false;
+    ++registered;
+  }
+  return registered == 1;
+}
+
+// The word index file read in place; null when it is not of the plain layout.
+std::unique_ptr<DMap> ReadWordIndexInPlace(std::string_view path) {
+  if (!DMapHasPlainLayout()) return nullptr;
+  auto file = std::make_unique<MappedFile>(path);
+  if (file->Bytes().empty()) return nullptr;
+  std::vector<std::string_view> keys, lists;
+  if (!PlainMapReader(file->Bytes()).Read(keys, lists)) return nullptr;
+  std::vector<DInternalMap::Entry> entries;
+  entries.reserve(keys.size());
+  for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
+  auto index = std::make_unique<DMap>();
+  index->InsertMany(std::move(entries));
+  PlacedLists& placed = WordIndexLists();
+  placed.file = std::move(file);
+  placed.lists = std::move(lists);
+  placed.index = index.get();
+  return index;
 }
 
 }  // namespace
@@ -125,18 +297,27 @@ const WordKeyScan& WordIndexScan() {
 
 void InitSearchIndexes() { ReleaseSearchIndexes(); }
 
+std::string_view WordIndexNumberList(std::size_t position) {
+  const PlacedLists& placed = WordIndexLists();
+  if (WordIndex && placed.index == WordIndex.get()) return placed.lists[position];
+  const StreamValue& value = WordIndex->Entries()[position].value;
+  return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
+}
+
 void ReleaseSearchIndexes() {
   WordIndexScanCache() = ScanCache();
   WordIndex.reset();
   TitleIndex.reset();
   StopWords.reset();
+  WordIndexLists() = PlacedLists();
 }
 
 std::string TryLoadSearchIndexes() {
   // Only while all three are unset: a load that failed part way is not repeated.
   if (WordIndex || TitleIndex || StopWords) return {};
   try {
-    WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+    WordIndex = ReadWordIndexInPlace(kWordIndexPath);
+    if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
     WordIndexScan();  // lays out the keys for the scan now, while loading
     TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
     StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");

@@ -13,7 +13,9 @@
 
 namespace veridon {
 
-// "09_data\kw.od": index word -> number list.
+// "09_data\kw.od": index word -> number list. Read from its file, the map
+// holds the keys only and the number lists stay in the file's bytes (see
+// WordIndexNumberList); set otherwise, the values are the number lists.
 extern std::unique_ptr<DMap> WordIndex;
 // "09_data\kwt.od": proclamation number -> title.
 extern std::unique_ptr<DMap> TitleIndex;
@@ -57,6 +59,11 @@ class WordKeyScan {
 // The scan layout of WordIndex: built when WordIndex is loaded (or first
 // asked for after WordIndex was set otherwise); empty while WordIndex is none.
 const WordKeyScan& WordIndexScan();
+
+// The number list of the WordIndex entry at position (its place in key
+// order; WordIndex must be set): the mapped file's bytes for an index read
+// from its file, else the entry's value ("" for a value that is no string).
+std::string_view WordIndexNumberList(std::size_t position);
 
 // Unit initialisation: all three indexes none.
 void InitSearchIndexes();

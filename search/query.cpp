@@ -174,11 +174,6 @@ void WriteHitMessage(std::string& message, const DInternalMap::Entry& entry, std
   DebugLog.MessageWithData(message, list);
 }
 
-std::string_view NumberListOf(const DInternalMap::Entry& entry) {
-  const std::string* numbers = StringOf(entry.value);
-  return numbers ? std::string_view(*numbers) : std::string_view();
-}
-
 // CollectWordHits; with positions, also notes the place of every matching key
 // in the index, in the order of their messages.
 void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* positions) {
@@ -188,7 +183,7 @@ void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* po
   const auto& entries = WordIndex->Entries();
   WordIndexScan().ForEachMatchingKey(word, [&](std::size_t position) {
     const auto& entry = entries[position];
-    const std::string_view list = NumberListOf(entry);
+    const std::string_view list = WordIndexNumberList(position);
     WriteHitMessage(message, entry, list);
     collector.AddList(list);
     if (positions) positions->push_back(position);
@@ -201,7 +196,7 @@ void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* po
 void RepeatHitMessages(const std::vector<std::size_t>& positions) {
   std::string message;
   const auto& entries = WordIndex->Entries();
-  for (std::size_t position : positions) WriteHitMessage(message, entries[position], NumberListOf(entries[position]));
+  for (std::size_t position : positions) WriteHitMessage(message, entries[position], WordIndexNumberList(position));
 }
 
 }  // namespace

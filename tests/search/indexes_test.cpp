@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/autorun_resource.h"
+#include "formats/ObjStream.h"
 #include "search_fixture.h"
 
 namespace veridon {
@@ -69,6 +73,74 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     EXPECT_EQ(WordIndex != nullptr, c.words);
     EXPECT_EQ(TitleIndex != nullptr, c.titles);
     EXPECT_EQ(StopWords, nullptr);
+  }
+}
+
+// The word index file is read in place when it has the plain layout; every
+// file, plain or not, must load as the object stream reads it: the same keys
+// and number lists, or the same failure.
+TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
+  const auto i32 = [](std::int32_t v) {
+    std::string b(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) b[i] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
+    return b;
+  };
+  const auto str = [&](const std::string& text) {
+    return std::string("\x0B\x00", 2) + i32(static_cast<std::int32_t>(text.size())) + text;
+  };
+  // A DMap record with the given DInternalMap version, count and pair bytes.
+  const auto record = [&](std::int32_t version, std::int32_t count, const std::string& pairs) {
+    return std::string("\x04" "DMap") + i32(1) + i32(version) + i32(count) + pairs;
+  };
+  const std::string ab = str("A") + str("0182") + str("B") + str("01830184a");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"plain", record(1, 2, ab)},
+      {"no pairs", record(1, 0, "")},
+      {"a negative count", record(1, -3, "")},
+      {"bytes behind the record", record(1, 2, ab) + "tail"},
+      {"keys out of order", record(1, 2, str("B") + str("0183") + str("A") + str("0182"))},
+      {"a key twice", record(1, 2, str("A") + str("0183") + str("A") + str("0182"))},
+      {"a value of another kind", record(1, 1, str("A") + std::string("\x00\x00", 2) + i32(7))},
+      {"a negative length", record(1, 1, str("A") + std::string("\x0B\x00", 2) + i32(-1))},
+      {"a tag word beyond 15", record(1, 1, str("A") + std::string("\x0B\x01", 2) + i32(4) + "0182")},
+      {"cut off in a value", record(1, 2, ab).substr(0, record(1, 2, ab).size() - 3)},
+      {"more pairs counted than there are", record(1, 3, ab)},
+      {"another map version", record(2, 2, ab)},
+      {"another class", std::string("\x04" "DSet") + i32(1) + i32(1) + i32(1) + str("A") + i32(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleaseSearchIndexes();
+    WriteIndexes({}, {{"0182", "Of grace"}}, {"THE"});
+    WriteFile(std::string(kWordIndexPath), c.bytes);
+    std::string expectedError;
+    std::vector<std::pair<std::string, std::string>> expected;
+    try {
+      const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(std::string(kWordIndexPath), 0);
+      const auto* map = dynamic_cast<const DMap*>(object.get());
+      if (map == nullptr) throw std::runtime_error("no DMap");
+      for (const auto& e : *map)
+        expected.emplace_back(e.key.AsString(), e.value.Kind() == ValueKind::String ? e.value.AsString() : "");
+    } catch (const std::exception& e) {
+      expectedError = e.what();
+    }
+    const std::string error = TryLoadSearchIndexes();
+    if (!expectedError.empty()) {
+      EXPECT_FALSE(error.empty());
+      if (expectedError != "no DMap") EXPECT_EQ(error, expectedError);
+      EXPECT_EQ(WordIndex, nullptr);
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    ASSERT_NE(WordIndex, nullptr);
+    std::vector<std::pair<std::string, std::string>> loaded;
+    for (std::size_t k = 0; k < WordIndex->Size(); ++k)
+      loaded.emplace_back(WordIndex->Entries()[k].key.AsString(), std::string(WordIndexNumberList(k)));
+    EXPECT_EQ(loaded, expected);
   }
 }
 
