@@ -41,6 +41,7 @@ struct Fixture {
   DMap index;
   std::vector<std::string> queries;  // frequent, rare, absent
   std::unique_ptr<WordKeyScan> scan;
+  std::unique_ptr<KeyBlockFilter> filter;  // as loading builds it: only for indexes large enough
   sqlite3* db = nullptr;
   sqlite3_stmt* select = nullptr;
 };
@@ -87,6 +88,7 @@ Fixture& FixtureOf(std::size_t keys) {
   }
   f.queries = {frequent, rare, "QJXZQ"};  // no key holds "QJXZQ" (checked below)
   f.scan = std::make_unique<WordKeyScan>(f.index);
+  if (keys >= KeyBlockFilter::kWorthFromKeys) f.filter = std::make_unique<KeyBlockFilter>(*f.scan);
 
   sqlite3_open(":memory:", &f.db);
   sqlite3_exec(f.db, "CREATE VIRTUAL TABLE kw USING fts5(word, numbers UNINDEXED, tokenize='trigram case_sensitive 1');"
@@ -114,10 +116,13 @@ void BM_Scan(benchmark::State& state, std::size_t keys, int query) {
   std::size_t hits = 0, bytes = 0;
   for (auto _ : state) {
     hits = bytes = 0;
-    f.scan->ForEachMatchingKey(word, [&](std::size_t k) {
-      ++hits;
-      bytes += entries[k].value.AsString().size();
-    });
+    f.scan->ForEachMatchingKey(
+        word,
+        [&](std::size_t k) {
+          ++hits;
+          bytes += entries[k].value.AsString().size();
+        },
+        f.filter.get());
     benchmark::DoNotOptimize(bytes);
   }
   if (query == 2 && hits != 0) state.SkipWithError("the absent word is in the index");

@@ -1,6 +1,8 @@
 #include "search/indexes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <exception>
 #include <string.h>  // memmem
@@ -30,10 +32,28 @@ std::unique_ptr<DSet> StopWords;
 
 namespace {
 
-// The scan layout and the index it was built for.
+// The scan layout and the index it was built for, and its block filter. The
+// filter is built on a thread of its own that only reads the scan; it is
+// handed over through `filterReady`. The thread is stopped and joined before
+// the scan changes or goes (the member declared last is destroyed first, and
+// a jthread asks its thread to stop before joining it).
 struct ScanCache {
   WordKeyScan scan;
   const DMap* builtFor = nullptr;
+  std::unique_ptr<KeyBlockFilter> filter;  // written by the builder before filterReady
+  std::atomic<bool> filterReady{false};
+  std::jthread builder;
+
+  void Reset() {
+    if (builder.joinable()) {
+      builder.request_stop();  // a filter that nobody will use is not finished
+      builder.join();
+    }
+    filterReady.store(false);
+    filter.reset();
+    scan = WordKeyScan();
+    builtFor = nullptr;
+  }
 };
 
 ScanCache& WordIndexScanCache() {
@@ -281,19 +301,62 @@ const char* FindInBuffer(const char* from, const char* end, std::string_view wor
 
 }  // namespace
 
-const char* WordKeyScan::Find(const char* from, std::string_view word) const {
-  return FindInBuffer(from, buffer_.data() + buffer_.size(), word);
+const char* WordKeyScan::Find(const char* from, const char* end, std::string_view word) const {
+  return FindInBuffer(from, end, word);
+}
+
+KeyBlockFilter::KeyBlockFilter(const WordKeyScan& scan, std::stop_token stop) {
+  const std::size_t keys = scan.KeyCount();
+  blocks_ = (keys + kKeys - 1) / kKeys;
+  bits_.assign(blocks_ * (kBits / 64), 0);
+  const char* const buffer = scan.Buffer().data();
+  const auto& starts = scan.Starts();
+  for (std::size_t b = 0; b < blocks_; ++b) {
+    if (stop.stop_requested()) return;
+    std::uint64_t* bits = bits_.data() + b * (kBits / 64);
+    const std::size_t from = starts[b * kKeys];
+    const std::size_t to = starts[std::min((b + 1) * kKeys, keys)];
+    // Pieces across a separator set bits that no word asks for.
+    for (std::size_t i = from; i + 3 <= to; ++i) {
+      const std::uint32_t h = Hash(buffer + i);
+      bits[h / 64] |= std::uint64_t{1} << (h % 64);
+    }
+  }
+  complete_ = true;
 }
 
 const WordKeyScan& WordIndexScan() {
   ScanCache& cache = WordIndexScanCache();
   if (cache.builtFor != WordIndex.get()) {
     // Built once per loaded index (the index is never changed after loading).
-    cache.scan = WordIndex ? WordKeyScan(*WordIndex) : WordKeyScan();
+    cache.Reset();
+    if (WordIndex) cache.scan = WordKeyScan(*WordIndex);
     cache.builtFor = WordIndex.get();
   }
   return cache.scan;
 }
+
+const KeyBlockFilter* WordIndexFilter() {
+  ScanCache& cache = WordIndexScanCache();
+  if (cache.builtFor != WordIndex.get() || !cache.filterReady.load(std::memory_order_acquire)) return nullptr;
+  return cache.filter.get();
+}
+
+namespace {
+
+// Starts building the filter of the scan just laid out, when it is worth it.
+void StartWordIndexFilter() {
+  ScanCache& cache = WordIndexScanCache();
+  if (cache.scan.KeyCount() < KeyBlockFilter::kWorthFromKeys || cache.builder.joinable()) return;
+  cache.builder = std::jthread([&cache](std::stop_token stop) {
+    auto filter = std::make_unique<KeyBlockFilter>(cache.scan, stop);
+    if (!filter->Complete()) return;
+    cache.filter = std::move(filter);
+    cache.filterReady.store(true, std::memory_order_release);
+  });
+}
+
+}  // namespace
 
 void InitSearchIndexes() { ReleaseSearchIndexes(); }
 
@@ -305,7 +368,7 @@ std::string_view WordIndexNumberList(std::size_t position) {
 }
 
 void ReleaseSearchIndexes() {
-  WordIndexScanCache() = ScanCache();
+  WordIndexScanCache().Reset();
   WordIndex.reset();
   TitleIndex.reset();
   StopWords.reset();
@@ -319,6 +382,7 @@ std::string TryLoadSearchIndexes() {
     WordIndex = ReadWordIndexInPlace(kWordIndexPath);
     if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
     WordIndexScan();  // lays out the keys for the scan now, while loading
+    StartWordIndexFilter();
     TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
     StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");
   } catch (const std::exception& e) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +34,8 @@ inline constexpr std::string_view kStopWordsPath = "09_data\\kws.od";
 // offset where each key starts (and one more offset behind the last key).
 // A normalised word never contains the separator, so a match never spans two
 // keys.
+class KeyBlockFilter;
+
 class WordKeyScan {
  public:
   static constexpr char kSeparator = '\n';
@@ -43,22 +48,73 @@ class WordKeyScan {
 
   // Calls onKey(position) once for every key, in ascending key order, that
   // contains word as a contiguous substring; position is the key's place in
-  // the index. The empty word matches nothing.
+  // the index. The empty word matches nothing. With a filter built for this
+  // scan, only the blocks of keys that may hold the word are searched; the
+  // keys found are the same.
   template <class OnKey>
-  void ForEachMatchingKey(std::string_view word, OnKey&& onKey) const;
+  void ForEachMatchingKey(std::string_view word, OnKey&& onKey, const KeyBlockFilter* filter = nullptr) const;
+
+  const std::vector<std::size_t>& Starts() const { return starts_; }
 
  private:
+  template <class OnKey>
+  void ScanRange(std::size_t firstKey, const char* from, const char* end, std::string_view word, OnKey& onKey) const;
+
   // The place of the key whose text holds buffer offset `offset`.
   std::size_t KeyAt(std::size_t offset, std::size_t from) const;
-  const char* Find(const char* from, std::string_view word) const;
+  const char* Find(const char* from, const char* end, std::string_view word) const;
 
   std::string buffer_;
   std::vector<std::size_t> starts_;
 };
 
+// For each block of kKeys consecutive keys of a scan, the set of the
+// three-byte pieces that occur in them, hashed into a bitmap. A word of three
+// or more bytes can only stand in a block that has all its pieces; the
+// blocks without are skipped. At a few hundred thousand keys most blocks are.
+class KeyBlockFilter {
+ public:
+  static constexpr std::size_t kKeys = 128;
+  static constexpr std::size_t kBits = 8192;  // per block
+  // Below this many keys the whole scan takes microseconds and a filter is
+  // not worth its building.
+  static constexpr std::size_t kWorthFromKeys = 20000;
+
+  // Builds the filter of scan; stops part way (Complete() false) once stop
+  // is requested.
+  explicit KeyBlockFilter(const WordKeyScan& scan, std::stop_token stop = {});
+
+  bool Complete() const { return complete_; }
+
+  std::size_t BlockCount() const { return blocks_; }
+  // Whether block b may hold a word whose pieces' hashes are pieces.
+  bool MayHold(std::size_t b, const std::vector<std::uint32_t>& pieces) const {
+    const std::uint64_t* bits = bits_.data() + b * (kBits / 64);
+    for (std::uint32_t h : pieces)
+      if ((bits[h / 64] >> (h % 64) & 1) == 0) return false;
+    return true;
+  }
+  static std::uint32_t Hash(const char* piece) {
+    const auto byte = [piece](int i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(piece[i])); };
+    const std::uint32_t v = byte(0) | byte(1) << 8 | byte(2) << 16;
+    return (v * 0x9E3779B1u) >> (32 - 13);  // 13 bits: kBits
+  }
+
+ private:
+  std::size_t blocks_ = 0;
+  std::vector<std::uint64_t> bits_;
+  bool complete_ = false;
+};
+
 // The scan layout of WordIndex: built when WordIndex is loaded (or first
 // asked for after WordIndex was set otherwise); empty while WordIndex is none.
 const WordKeyScan& WordIndexScan();
+
+// The block filter of WordIndexScan(), or nullptr while there is none. For an
+// index of kWorthFromKeys keys or more, loading the indexes starts building
+// it on a thread of its own, so that the first search does not wait for it;
+// searches use it once it is complete.
+const KeyBlockFilter* WordIndexFilter();
 
 // The number list of the WordIndex entry at position (its place in key
 // order; WordIndex must be set): the mapped file's bytes for an index read
@@ -87,7 +143,20 @@ bool LoadSearchIndexes();
 // ---- implementation of the template ----
 
 template <class OnKey>
-void WordKeyScan::ForEachMatchingKey(std::string_view word, OnKey&& onKey) const {
+void WordKeyScan::ScanRange(std::size_t firstKey, const char* from, const char* end, std::string_view word,
+                            OnKey& onKey) const {
+  const char* const begin = buffer_.data();
+  std::size_t key = firstKey;
+  while (const char* hit = Find(from, end, word)) {
+    key = KeyAt(static_cast<std::size_t>(hit - begin), key);
+    onKey(key);
+    // Go on behind this key: one key is reported once however often it holds the word.
+    from = begin + starts_[key + 1];
+  }
+}
+
+template <class OnKey>
+void WordKeyScan::ForEachMatchingKey(std::string_view word, OnKey&& onKey, const KeyBlockFilter* filter) const {
   if (word.empty() || KeyCount() == 0) return;
   if (word.find(kSeparator) != std::string_view::npos) {
     // Not a normalised word; a match could span keys in the buffer, so test
@@ -99,13 +168,17 @@ void WordKeyScan::ForEachMatchingKey(std::string_view word, OnKey&& onKey) const
     return;
   }
   const char* const begin = buffer_.data();
-  const char* pos = begin;
-  std::size_t key = 0;
-  while (const char* hit = Find(pos, word)) {
-    key = KeyAt(static_cast<std::size_t>(hit - begin), key);
-    onKey(key);
-    // Go on behind this key: one key is reported once however often it holds the word.
-    pos = begin + starts_[key + 1];
+  if (filter == nullptr || word.size() < 3) {
+    ScanRange(0, begin, begin + buffer_.size(), word, onKey);
+    return;
+  }
+  std::vector<std::uint32_t> pieces;
+  for (std::size_t i = 0; i + 3 <= word.size(); ++i) pieces.push_back(KeyBlockFilter::Hash(word.data() + i));
+  for (std::size_t b = 0; b < filter->BlockCount(); ++b) {
+    if (!filter->MayHold(b, pieces)) continue;
+    const std::size_t first = b * KeyBlockFilter::kKeys;
+    const std::size_t last = std::min(first + KeyBlockFilter::kKeys, KeyCount());
+    ScanRange(first, begin + starts_[first], begin + starts_[last], word, onKey);
   }
 }
 

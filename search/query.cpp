@@ -187,7 +187,7 @@ void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* po
     WriteHitMessage(message, entry, list);
     collector.AddList(list);
     if (positions) positions->push_back(position);
-  });
+  }, WordIndexFilter());
   collector.WriteTo(hits);
 }
 

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "app/autorun_resource.h"
 #include "formats/ObjStream.h"
+#include "search/query.h"
 #include "search_fixture.h"
 
 namespace veridon {
@@ -144,6 +149,40 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
   }
 }
 
+// A large word index gets its block filter from a thread of its own after
+// loading; the searches that use it find what the plain scan finds.
+TEST_F(Indexes, LargeIndexGetsItsFilterAfterLoading) {
+  std::vector<std::pair<std::string, std::string>> pairs;  // distinct four-letter keys
+  for (unsigned n = 0; n < KeyBlockFilter::kWorthFromKeys + 1000; ++n) {
+    std::string key;
+    for (unsigned v = n * 7919 % 456976, i = 0; i < 4; ++i, v /= 26) key.push_back(static_cast<char>('A' + v % 26));
+    char number[8];
+    std::snprintf(number, sizeof number, "%04u", n % 10000);
+    pairs.emplace_back(key, number);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  auto words = std::make_unique<DMap>();
+  for (auto& [key, number] : pairs) words->Insert(StreamValue::FromString(key), StreamValue::FromString(number));
+  WriteObject(std::string(kWordIndexPath), words.get());
+  WriteObject(std::string(kTitleIndexPath), test::MakeMap({}).get());
+  WriteObject(std::string(kStopWordsPath), test::MakeSet({}).get());
+  ASSERT_EQ(TryLoadSearchIndexes(), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (WordIndexFilter() == nullptr && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_NE(WordIndexFilter(), nullptr);
+  for (const char* word : {"ABC", "QZ", "ZZZZ", "XAB"}) {
+    SCOPED_TRACE(word);
+    DSet expected;
+    for (const auto& e : *words)
+      if (e.key.AsString().find(word) != std::string::npos) expected.Add(e.value.AsString());
+    DSet hits;
+    CollectWordHits(word, hits);
+    EXPECT_EQ(test::KeysOf(hits), test::KeysOf(expected));
+  }
+  ReleaseSearchIndexes();
+  EXPECT_EQ(WordIndexFilter(), nullptr);
+}
+
 TEST_F(Indexes, NoSecondReadAfterAFailurePartWay) {
   WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
   std::filesystem::remove(Native("09_data\\kws.od"));
@@ -182,24 +221,39 @@ TEST(WordKeyScanLayout, AgreesWithAPlainSearchOfEveryKey) {
   for (int round = 0; round < 20; ++round) {
     DMap map;
     std::vector<std::string> keys;
-    const unsigned count = 1 + next() % 60;
+    // Most rounds: a few keys of a small alphabet. Every fourth: thousands of
+    // keys over a larger one, so that the filter's blocks lack many pieces
+    // and are skipped.
+    const bool many = round % 4 == 3;
+    const std::string alphabet = many ? "ABCDEFGHIJKLMNOPQRS\xC4" : "ABC\xC4";
+    const auto letter = [&] { return alphabet[next() % alphabet.size()]; };
+    const unsigned count = many ? 1500 + next() % 1500 : 1 + next() % 60;
     for (unsigned k = 0; k < count; ++k) {
       std::string key;
       const unsigned length = next() % 25;
-      for (unsigned i = 0; i < length; ++i) key.push_back("ABC\xC4"[next() % 4]);
+      for (unsigned i = 0; i < length; ++i) key.push_back(letter());
       map.Insert(StreamValue::FromString(key), StreamValue());
     }
     for (const auto& e : map) keys.push_back(e.key.AsString());
     const WordKeyScan scan(map);
+    const KeyBlockFilter filter(scan);
     for (int w = 0; w < 30; ++w) {
       std::string word;
       const unsigned length = 1 + next() % 6;
-      for (unsigned i = 0; i < length; ++i) word.push_back("ABC\xC4"[next() % 4]);
+      const std::string& source = keys[next() % keys.size()];
+      if (w % 2 == 0 && source.size() >= length) {
+        word = source.substr(next() % (source.size() - length + 1), length);  // a word some key holds
+      } else {
+        for (unsigned i = 0; i < length; ++i) word.push_back(letter());
+      }
       std::vector<std::size_t> expected, found;
       for (std::size_t k = 0; k < keys.size(); ++k)
         if (keys[k].find(word) != std::string::npos) expected.push_back(k);
       scan.ForEachMatchingKey(word, [&](std::size_t k) { found.push_back(k); });
       ASSERT_EQ(found, expected) << "round " << round << " word " << word;
+      found.clear();
+      scan.ForEachMatchingKey(word, [&](std::size_t k) { found.push_back(k); }, &filter);
+      ASSERT_EQ(found, expected) << "with the filter, round " << round << " word " << word;
     }
   }
 }
