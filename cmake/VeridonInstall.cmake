@@ -2,12 +2,18 @@
 # documents (GNU directories), and the Debian package of them (CPack).
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/veridon")
+set(VERIDON_MASTER_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/veridon")
 
 foreach(program veridon veridon-cd veridon-debugview)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The full veridon-cd that the light one runs for its mastering verbs; no
+# program of its own for users, so not on the PATH.
+if(TARGET veridon-cd-master)
+  install(TARGETS veridon-cd-master RUNTIME DESTINATION ${VERIDON_MASTER_INSTALL_DIR})
+endif()
 
 # Manual pages from the programs' own --help (help2man). They need the
 # programs to run on the build machine, so a cross build has none.

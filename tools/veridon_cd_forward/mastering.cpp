@@ -4,7 +4,7 @@
 // search, whose process needs none of them. So veridon-cd is built without
 // them, and its sample and master verbs, after their command line was read
 // and checked, run the same command line in veridon-cd-master, the full
-// program installed beside it.
+// program: beside veridon-cd in the build folder, in libexec when installed.
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,8 +36,9 @@ namespace {
   }
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path full = self.parent_path() / "veridon-cd-master";
   if (error || args.empty()) throw std::runtime_error("cannot read the command line to run veridon-cd-master");
+  std::filesystem::path full = self.parent_path() / "veridon-cd-master";
+  if (!std::filesystem::exists(full, error)) full = (self.parent_path() / VERIDON_MASTER_RELATIVE).lexically_normal();
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
