@@ -1,7 +1,9 @@
 #include "platform/zip.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -263,6 +265,106 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
         zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
       impl_->Fail("Cannot encrypt " + Quoted(entryName) + " in");
     }
+  }
+}
+
+namespace {
+
+// A libzip source that hands out an entry compressed ahead: its statistics
+// name the deflate method with the CRC and both sizes, so that the archive
+// copies the bytes instead of compressing them again.
+struct DeflatedSource {
+  TZipDeflated entry;
+  std::size_t pos = 0;
+  zip_error_t error;
+};
+
+zip_int64_t DeflatedSourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<DeflatedSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(length, source->entry.data.size() - source->pos);
+      std::memcpy(data, source->entry.data.data() + source->pos, n);
+      source->pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = source->entry.size;
+      st->comp_size = source->entry.data.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = source->entry.crc;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&source->error, ZIP_ER_INVAL, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+TZipDeflated TZipWriter::Deflate(std::string_view bytes) {
+  TZipDeflated out;
+  out.size = bytes.size();
+  out.crc = static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  z_stream z{};
+  // Raw deflate (no zlib header), as ZIP entries hold it.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw EZipError("Cannot compress: out of memory");
+  }
+  out.data.resize(deflateBound(&z, bytes.size()));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data.data());
+  z.avail_out = static_cast<uInt>(out.data.size());
+  const int status = deflate(&z, Z_FINISH);
+  const std::size_t written = out.data.size() - z.avail_out;
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) throw EZipError("Cannot compress an entry");
+  out.data.resize(written);
+  return out;
+}
+
+void TZipWriter::AddDeflated(std::string_view entryName, TZipDeflated entry) {
+  if (impl_->archive == nullptr) throw EZipError("Archive " + Quoted(impl_->path) + " is already closed");
+  auto* state = new DeflatedSource{std::move(entry), 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(impl_->archive, &DeflatedSourceCallback, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
+  }
+  const std::string name = AnsiToUtf8(entryName);
+  const zip_int64_t index = zip_file_add(impl_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(source);
+    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
+  }
+  const auto i = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
+    impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
+  }
+  if (impl_->fixedTime && zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
+    impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
   }
 }
 

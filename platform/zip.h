@@ -57,9 +57,22 @@ class TAbUnZipper {
   std::unique_ptr<Impl> impl_;
 };
 
+// An entry's content compressed ahead of adding it (raw deflate, as the
+// archive stores it), so that many entries can be compressed on several
+// threads and then added in order.
+struct TZipDeflated {
+  std::string data;        // the deflate stream
+  std::uint32_t crc = 0;   // CRC-32 of the content
+  std::uint64_t size = 0;  // the content's size
+};
+
 // Writing archives, for mastering and tests.
 class TZipWriter {
  public:
+  // Compresses bytes as Add would (deflate, best compression); may be called
+  // from any thread.
+  static TZipDeflated Deflate(std::string_view bytes);
+
   explicit TZipWriter(std::string_view path);  // creates or replaces; EZipError
   ~TZipWriter();
   TZipWriter(const TZipWriter&) = delete;
@@ -67,6 +80,9 @@ class TZipWriter {
   // Adds an entry; with a non-empty password it is encrypted with the
   // traditional PKWARE method.
   void Add(std::string_view entryName, std::string bytes, std::string_view password = {});
+  // Adds an unencrypted entry whose content was compressed with Deflate; the
+  // archive takes the compressed bytes as they are.
+  void AddDeflated(std::string_view entryName, TZipDeflated entry);
   // The modification time (seconds since 1970, UTC) stored for the entries
   // added after this call; without it an entry gets the time it was added.
   // Mastering sets a fixed time so that the same files give the same archive.

@@ -1,6 +1,7 @@
 #include "tools/mastering/master.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <cmath>
 #include <fstream>
@@ -315,11 +316,28 @@ void WriteDataArchive(const fs::path& root, const SourceTree& tree, const Master
   fs::create_directories(path.parent_path());
   TZipWriter zip(Ansi(path));
   zip.SetEntryTime(kEditionTime);
-  for (std::size_t i = 0; i < tree.numbers.size(); ++i) {
-    const std::string pdf = ReadBytes(tree.pdfs[i]);
-    RefusePrivateKey(pdf, tree.pdfs[i]);
-    zip.Add(tree.numbers[i], pdf);
-    if (i % 256 == 255) Progress(options, "archive", i + 1, tree.numbers.size());
+  // The documents are read and compressed on all threads, then added in
+  // order; a fault is that of the first document in order that has one.
+  const std::size_t count = tree.numbers.size();
+  std::vector<TZipDeflated> deflated(count);
+  std::vector<std::exception_ptr> faults(count);
+  ParallelFor(
+      count, options.threads,
+      [&](std::size_t i) {
+        try {
+          const std::string pdf = ReadBytes(tree.pdfs[i]);
+          RefusePrivateKey(pdf, tree.pdfs[i]);
+          deflated[i] = TZipWriter::Deflate(pdf);
+        } catch (...) {
+          faults[i] = std::current_exception();
+        }
+      },
+      [&](std::size_t done) {
+        if (done % 256 == 0) Progress(options, "archive", done, count);
+      });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (faults[i]) std::rethrow_exception(faults[i]);
+    zip.AddDeflated(tree.numbers[i], std::move(deflated[i]));
   }
   zip.Close();
   Progress(options, "archive", tree.numbers.size(), tree.numbers.size());
