@@ -136,7 +136,9 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
     const std::string error = TryLoadSearchIndexes();
     if (!expectedError.empty()) {
       EXPECT_FALSE(error.empty());
-      if (expectedError != "no DMap") EXPECT_EQ(error, expectedError);
+      if (expectedError != "no DMap") {
+        EXPECT_EQ(error, expectedError);
+      }
       EXPECT_EQ(WordIndex, nullptr);
       continue;
     }
