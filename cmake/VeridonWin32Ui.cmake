@@ -1,0 +1,1 @@
+# The Win32 front end and veridon.exe.

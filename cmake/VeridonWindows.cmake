@@ -1,0 +1,27 @@
+# The libraries of the Windows build (veridon.exe and its unit tests), all
+# linked statically: cross-built by scripts/windows-deps into VERIDON_WIN_DEPS,
+# zlib from Debian's mingw package. Defines the same target names as the
+# Linux build finds, so that the libraries' CMake files serve both.
+if(NOT VERIDON_WIN_DEPS OR NOT EXISTS "${VERIDON_WIN_DEPS}/lib/libcrypto.a")
+  message(FATAL_ERROR "VERIDON_WIN_DEPS must name the prefix that scripts/windows-deps built")
+endif()
+
+# The C and C++ runtimes and winpthread go into the program itself: it runs
+# from the disc with no DLL beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)
+# Windows 7 is the oldest system the program runs on.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION "${VERIDON_WIN_DEPS}/lib/libcrypto.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${VERIDON_WIN_DEPS}/include"
+  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;advapi32;user32")
+
+find_package(ZLIB REQUIRED)
+find_package(libzip CONFIG REQUIRED)
+add_library(PkgConfig::LIBZIP INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::LIBZIP INTERFACE libzip::zip)
+
+find_package(JPEG REQUIRED)
+find_package(GTest CONFIG REQUIRED)

@@ -1,0 +1,79 @@
+// Files and CD paths through the wide-character calls, so that a path outside
+// ASCII opens. The Windows file system itself ignores letter case, so a path
+// needs no search for a name of another case.
+#include "platform/cdpath.h"
+
+#include <memory>
+
+#include "platform/win32/win32.h"
+
+namespace veridon {
+namespace {
+
+DWORD AttributesOf(std::string_view path) { return GetFileAttributesW(win32::WidePath(path).c_str()); }
+
+struct FindCloser {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
+
+}  // namespace
+
+std::filesystem::path ResolvePath(std::string_view path) { return std::filesystem::path(win32::WidePath(path)); }
+
+bool FileExists(std::string_view path) {
+  const DWORD a = AttributesOf(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(std::string_view path) {
+  const DWORD a = AttributesOf(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Every name of the folder is listed and matched here rather than by the
+// system's own mask, which would also match the short 8.3 names.
+std::vector<std::string> FindFiles(std::string_view mask) {
+  std::vector<std::string> names;
+  const std::string nameMask = ExtractFileName(mask);
+  const std::wstring pattern = win32::WidePath(ExtractFilePath(mask)) + L"*";
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  std::unique_ptr<void, FindCloser> closer(h);
+  do {
+    const std::wstring_view raw = data.cFileName;
+    if (raw == L"." || raw == L"..") continue;
+    std::string name = win32::Ansi(raw);
+    if (MatchesMask(name, nameMask)) names.push_back(std::move(name));
+  } while (FindNextFileW(h, &data));
+  return names;
+}
+
+// A link is deleted itself, never what it points to; a folder is not a file.
+bool DeleteFile(std::string_view path) {
+  const std::wstring wide = win32::WidePath(path);
+  const DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  return DeleteFileW(wide.c_str()) != 0;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
+// also under a name of another letter case.
+bool RenameFile(std::string_view from, std::string_view to) {
+  return MoveFileExW(win32::WidePath(from).c_str(), win32::WidePath(to).c_str(), 0) != 0;
+}
+
+std::string GetCurrentDir() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return win32::Ansi(buffer);
+    }
+    buffer.resize(n);
+  }
+}
+
+}  // namespace veridon
