@@ -1,0 +1,11 @@
+// The glyphs drawn with GDI+ into pictures, at the size the screen scale asks for.
+#pragma once
+
+#include "platform/win32/win32_paint.h"
+
+namespace veridon::win32 {
+
+// Glyph `index` as a picture of 16 x 16 pixels at 96 dpi, scaled to `dpi`.
+Picture GlyphPicture(int index, UINT dpi);
+
+}  // namespace veridon::win32
