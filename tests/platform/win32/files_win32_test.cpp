@@ -1,0 +1,82 @@
+// The Windows file calls: CD paths in Windows-1252 outside ASCII, the file
+// search, deleting, renaming without replacing, and binary file streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/cdpath.h"
+#include "platform/stream.h"
+#include "platform/win32/win32.h"
+#include "win32_folder.h"
+
+namespace veridon {
+namespace {
+
+using test::Win32Folder;
+
+// "Grüße\Übersicht.pdf" as the system speaks it (Windows-1252) and as the disc holds it (UTF-16).
+const std::string kAnsiFolder = "Gr\xFC\xDF" "e";
+const std::string kAnsiFile = kAnsiFolder + "\\\xDC" "bersicht.pdf";
+
+TEST(Win32Files, PathsOutsideAsciiOpenThroughTheWideCalls) {
+  Win32Folder cd(true);
+  cd.Write(std::filesystem::path(L"Gr\u00FC\u00DFe") / L"\u00DCbersicht.pdf", "%PDF");
+  EXPECT_TRUE(FileExists(kAnsiFile));
+  EXPECT_TRUE(FileExists("gr\xDC\xDF" "e/\xFC" "BERSICHT.PDF")) << "letter case and '/' as Windows takes them";
+  EXPECT_FALSE(FileExists(kAnsiFolder)) << "a folder is no file";
+  EXPECT_TRUE(DirectoryExists(kAnsiFolder));
+  EXPECT_EQ(ReadWholeFile(kAnsiFile), "%PDF");
+  const std::vector<std::string> names = FindFiles(kAnsiFolder + "\\*.pdf");
+  EXPECT_EQ(names, std::vector<std::string>{"\xDC" "bersicht.pdf"});
+  EXPECT_EQ(GetCurrentDir(), win32::Ansi(cd.path().wstring()));
+}
+
+TEST(Win32Files, FindFilesMatchesTheLongNamesOnly) {
+  Win32Folder cd(true);
+  for (const char* name : {"kw0182.pdf", "KW0183.PDF", "kw0184.pdfx", "other.pdf", "kwlong name.pdf"}) cd.Write(name);
+  std::vector<std::string> names = FindFiles("kw*.pdf");
+  std::sort(names.begin(), names.end());
+  // "kw0184.pdfx" has the 8.3 name KW0184~1.PDF, which the system's own mask would match.
+  EXPECT_EQ(names, (std::vector<std::string>{"KW0183.PDF", "kw0182.pdf", "kwlong name.pdf"}));
+  EXPECT_TRUE(FindFiles("missing\\*.*").empty());
+}
+
+TEST(Win32Files, DeleteAndRenameNeverReplace) {
+  Win32Folder cd(true);
+  cd.Write("a.pdf", "new");
+  cd.Write("kwa.pdf", "old");
+  cd.Write("sub/x", "x");
+  EXPECT_FALSE(RenameFile("a.pdf", "KWA.PDF")) << "an existing name, in any letter case, is not replaced";
+  EXPECT_EQ(Win32Folder::Read(cd.path() / "kwa.pdf"), "old");
+  EXPECT_TRUE(RenameFile("a.pdf", "kwb.pdf"));
+  EXPECT_EQ(Win32Folder::Read(cd.path() / "kwb.pdf"), "new");
+  EXPECT_FALSE(DeleteFile("sub")) << "a folder is not deleted as a file";
+  EXPECT_TRUE(DirectoryExists("sub"));
+  EXPECT_TRUE(DeleteFile("kwb.pdf"));
+  EXPECT_FALSE(FileExists("kwb.pdf"));
+  EXPECT_FALSE(DeleteFile("kwb.pdf"));
+}
+
+TEST(Win32Files, FileStreamsAreBinaryAndNameTheFileOnFailure) {
+  Win32Folder cd(true);
+  {
+    TFileStream out("line.bin", TFileStream::Mode::Create);
+    out.Write("a\nb\x1A" "c", 5);
+  }
+  EXPECT_EQ(Win32Folder::Read(cd.path() / "line.bin"), std::string("a\nb\x1A" "c", 5));
+  TFileStream in("line.bin", TFileStream::Mode::OpenRead);
+  EXPECT_EQ(in.Seek(0, SeekOrigin::End), 5);
+  in.Seek(2, SeekOrigin::Begin);
+  char buffer[8] = {};
+  EXPECT_EQ(in.Read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), std::string("b\x1A" "c", 3));
+  try {
+    TFileStream missing("none\\there.od", TFileStream::Mode::OpenRead);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot open file \"none\\there.od\""), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace veridon

@@ -1,0 +1,81 @@
+// The temporary folder, the verification thread's priority and the glyph
+// pictures on Windows.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/glyphs.h"
+#include "platform/stream.h"
+#include "platform/tempdir.h"
+#include "platform/thread.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_glyphs.h"
+#include "win32_folder.h"
+
+namespace veridon {
+namespace {
+
+using test::Win32Folder;
+
+// Points TMP (which GetTempPathW reads first) elsewhere for the life of the object.
+class TmpOverride {
+ public:
+  explicit TmpOverride(const std::wstring& dir) {
+    wchar_t old[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) old_ = std::wstring(old, n), had_ = true;
+    SetEnvironmentVariableW(L"TMP", dir.c_str());
+  }
+  ~TmpOverride() { SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
+
+ private:
+  std::wstring old_;
+  bool had_ = false;
+};
+
+TEST(Win32TempDir, IsTheSystemsTemporaryPathWithItsBackslash) {
+  Win32Folder base;
+  const std::filesystem::path dir = base.path() / L"Tempor\u00E4r";
+  std::filesystem::create_directories(dir);
+  TmpOverride tmp(dir.wstring());
+  EXPECT_EQ(SystemTempDir(), win32::Ansi(dir.wstring()) + "\\");
+}
+
+TEST(Win32TempDir, AFileInItsPlaceIsRefused) {
+  Win32Folder base;
+  const std::filesystem::path file = base.Write("not-a-folder");
+  TmpOverride tmp(file.wstring());
+  EXPECT_THROW(SystemTempDir(), EFileError);
+}
+
+TEST(Win32Thread, TheVerificationThreadRunsOneStepBelowNormal) {
+  int priority = THREAD_PRIORITY_ERROR_RETURN;
+  std::thread worker([&] {
+    LowerCurrentThreadPriority();
+    priority = GetThreadPriority(GetCurrentThread());
+  });
+  worker.join();
+  EXPECT_EQ(priority, THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL) << "only the calling thread";
+}
+
+// Every glyph has something drawn at 100 % and is twice as large, not blurred
+// up, at 200 %; an index outside the list gives an empty picture.
+TEST(Win32Glyphs, DrawnAtTheScreensScale) {
+  for (int index = 0; index < glyphCount; ++index) {
+    for (UINT dpi : {96u, 144u, 192u}) {
+      const win32::Picture p = win32::GlyphPicture(index, dpi);
+      const int size = static_cast<int>(16 * dpi / 96);
+      ASSERT_EQ(p.width, size) << index << " at " << dpi;
+      ASSERT_EQ(p.height, size);
+      int opaque = 0;
+      for (std::size_t i = 3; i < p.bgra.size(); i += 4) opaque += p.bgra[i] == 255;
+      EXPECT_GT(opaque, size * size / 10) << index << " at " << dpi;
+    }
+  }
+  const win32::Picture none = win32::GlyphPicture(glyphCount, 96);
+  for (std::size_t i = 3; i < none.bgra.size(); i += 4) ASSERT_EQ(none.bgra[i], 0);
+}
+
+}  // namespace
+}  // namespace veridon
