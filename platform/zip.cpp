@@ -44,6 +44,14 @@ bool IsFolderEntry(std::string_view stored) {
   return !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
 }
 
+// libzip takes a file name as UTF-8 on Windows (which it turns into the wide
+// calls' UTF-16) and as the native bytes elsewhere, which the path's UTF-8
+// form is on POSIX systems.
+std::string LibzipPath(const std::filesystem::path& native) {
+  const std::u8string utf8 = native.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 std::string ErrorText(int code) {
   zip_error_t ze;
   zip_error_init_with_code(&ze, code);
@@ -150,7 +158,7 @@ void TAbUnZipper::SetFileName(std::string path) {
     throw EZipError(Quoted(path) + " is not a valid archive");
   }
   int error = 0;
-  zip_t* za = zip_open(native.c_str(), ZIP_RDONLY, &error);
+  zip_t* za = zip_open(LibzipPath(native).c_str(), ZIP_RDONLY, &error);
   if (za == nullptr) {
     if (error == ZIP_ER_NOENT) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
     if (error == ZIP_ER_OPEN || error == ZIP_ER_READ) {
@@ -215,7 +223,7 @@ struct TZipWriter::Impl {
 TZipWriter::TZipWriter(std::string_view path) : impl_(std::make_unique<Impl>()) {
   impl_->path = std::string(path);
   int error = 0;
-  impl_->archive = zip_open(ResolvePath(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  impl_->archive = zip_open(LibzipPath(ResolvePath(path)).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (impl_->archive == nullptr) {
     throw EZipError("Cannot create archive " + Quoted(path) + ": " + ErrorText(error));
   }

@@ -275,7 +275,8 @@ namespace {
 // The first place in [from, end) where word (at least one byte) begins, or
 // nullptr. With SSE2, sixteen places are tested at once against the word's
 // first and last byte, and only the places where both agree are compared in
-// full; the tail shorter than a block goes to memmem.
+// full; the tail shorter than a block goes to the standard search (memmem is
+// no part of the Windows C runtime).
 const char* FindInBuffer(const char* from, const char* end, std::string_view word) {
   const std::size_t n = word.size();
   if (static_cast<std::size_t>(end - from) < n) return nullptr;
@@ -296,7 +297,9 @@ const char* FindInBuffer(const char* from, const char* end, std::string_view wor
   }
   if (static_cast<std::size_t>(end - from) < n) return nullptr;
 #endif
-  return static_cast<const char*>(memmem(from, static_cast<std::size_t>(end - from), word.data(), n));
+  const std::string_view rest(from, static_cast<std::size_t>(end - from));
+  const std::size_t at = rest.find(word);
+  return at == std::string_view::npos ? nullptr : from + at;
 }
 
 }  // namespace

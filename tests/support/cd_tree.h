@@ -4,8 +4,6 @@
 // and a diagnostic recorder, and clears the verification failure.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +13,11 @@
 #include <string_view>
 
 #include "app/state.h"
+#include "platform/cdpath.h"
 #include "platform/debuglog.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "platform/tempdir.h"
 #include "support/native_path.h"
 #include "support/temp_folder.h"
 
@@ -53,9 +53,7 @@ class CdTree {
   // The CD root's native path.
   std::filesystem::path Root() const { return scratch_ / "cd"; }
   // The program's temporary folder (what GetTempDir names), native.
-  std::filesystem::path TempDir() const {
-    return scratch_ / "tmp" / ("veridon-" + std::to_string(geteuid()));
-  }
+  std::filesystem::path TempDir() const { return ResolvePath(SystemTempDir()); }
 
   // Writes a file at a CD path ("05_Veridon\data.zip"), creating its folders.
   std::filesystem::path Write(std::string_view cdPath, std::string_view bytes = "x") const {
@@ -71,7 +69,7 @@ class CdTree {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // The native relative path (UTF-8, "/") of a CD path (Windows-1252, "\").
-  static std::string Native(std::string_view cdPath) { return NativeRelative(cdPath); }
+  static std::filesystem::path Native(std::string_view cdPath) { return NativeRelative(cdPath); }
 
   RecordingShell& Shell() const { return *shell_; }
   RecordingDialogs& Dialogs() const { return *dialogs_; }

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace veridon::test {
 
 // A new empty folder below the system's temporary folder, named prefix plus a
@@ -20,9 +22,7 @@ namespace veridon::test {
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "veridon-test") {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    path_ = CreateUniqueFolder(std::filesystem::temp_directory_path(), prefix + "-");
   }
   ~TempFolder() {
     std::error_code ec;
@@ -38,24 +38,32 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Points $TMPDIR at a folder for the life of the object.
+// Points the variable that the system's temporary folder is read from
+// ($TMPDIR; TMP on Windows) at a folder for the life of the object.
 class TmpDirOverride {
  public:
   explicit TmpDirOverride(const std::filesystem::path& dir) {
-    if (const char* old = getenv("TMPDIR")) old_ = old;
-    setenv("TMPDIR", dir.c_str(), 1);
+    if (const char* old = getenv(kVariable)) old_ = old;
+    Set(dir.string().c_str());
   }
-  ~TmpDirOverride() {
-    if (old_) {
-      setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
+  ~TmpDirOverride() { Set(old_ ? old_->c_str() : nullptr); }
   TmpDirOverride(const TmpDirOverride&) = delete;
   TmpDirOverride& operator=(const TmpDirOverride&) = delete;
 
  private:
+#if defined(_WIN32)
+  static constexpr const char* kVariable = "TMP";
+  static void Set(const char* value) { _putenv_s(kVariable, value != nullptr ? value : ""); }
+#else
+  static constexpr const char* kVariable = "TMPDIR";
+  static void Set(const char* value) {
+    if (value != nullptr) {
+      setenv(kVariable, value, 1);
+    } else {
+      unsetenv(kVariable);
+    }
+  }
+#endif
   std::optional<std::string> old_;
 };
 
