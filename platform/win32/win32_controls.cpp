@@ -1,0 +1,702 @@
+#include "platform/win32/win32_controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/dialogs.h"
+#include "platform/win32/win32_glyphs.h"
+
+namespace veridon::win32 {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"VeridonForm";
+constexpr wchar_t kControlClass[] = L"VeridonControl";
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// An error that no handler caught is shown by the application's error report
+// and the program goes on; it never unwinds through the system's frames.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    GetDialogs().ErrorReport(e.what());
+  } catch (...) {
+    GetDialogs().ErrorReport("Unknown error");
+  }
+}
+
+RECT Scaled(const Rect96& r, UINT dpi) {
+  const int left = Scale(r.left, dpi), top = Scale(r.top, dpi);
+  return {left, top, left + Scale(r.width, dpi), top + Scale(r.height, dpi)};
+}
+
+using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+// The outer rectangle of a client rectangle, for the window's own scale.
+RECT OuterOf(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
+  static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjustForDpi != nullptr) {
+    adjustForDpi(&client, style, FALSE, exStyle, dpi);
+  } else {
+    AdjustWindowRectEx(&client, style, FALSE, exStyle);
+  }
+  return client;
+}
+
+}  // namespace
+
+void RegisterWindowClasses() {
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSEXW form = {};
+    form.cbSize = sizeof form;
+    form.style = CS_DBLCLKS;
+    form.lpfnWndProc = &Form::WndProc;
+    form.hInstance = Instance();
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+    WNDCLASSEXW control = {};
+    control.cbSize = sizeof control;
+    control.style = CS_DBLCLKS;
+    control.lpfnWndProc = &Control::DrawnProc;
+    control.hInstance = Instance();
+    control.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    control.lpszClassName = kControlClass;
+    RegisterClassExW(&control);
+    return true;
+  }();
+  (void)registered;
+}
+
+// ------------------------------------------------------------------- Control
+
+Control::Control(Form& form, const Rect96& bounds) : form_(form), bounds_(bounds), font_(form.Style().font) {}
+
+Control::~Control() {
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  if (font_handle_ != nullptr) DeleteObject(font_handle_);
+}
+
+void Control::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle) {
+  const RECT r = Scaled(bounds_, form_.Dpi());
+  hwnd_ = CreateWindowExW(exStyle, windowClass, caption_.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                          r.right - r.left, r.bottom - r.top, form_.Handle(), nullptr, Instance(), this);
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (windowClass != kControlClass) {
+    standardProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::SubclassProc)));
+  }
+  Rescale();
+}
+
+void Control::Rescale() {
+  if (hwnd_ == nullptr) return;
+  const UINT dpi = form_.Dpi();
+  const RECT r = Scaled(bounds_, dpi);
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  HFONT old = font_handle_;
+  font_handle_ = MakeFont(font_.family, font_.pixels, dpi, font_.bold, font_.italic, font_.underline);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_handle_), TRUE);
+  if (old != nullptr) DeleteObject(old);
+  Invalidate();
+}
+
+void Control::SetBounds(const Rect96& bounds) {
+  bounds_ = bounds;
+  Rescale();
+}
+
+void Control::SetVisible(bool visible) {
+  visible_ = visible;
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Control::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+  Invalidate();
+}
+
+void Control::SetFont(const FontSpec& font) {
+  font_ = font;
+  Rescale();
+}
+
+void Control::SetCaption(const std::wstring& caption) {
+  caption_ = caption;
+  SetWindowTextW(hwnd_, caption_.c_str());
+  CaptionChanged();
+  Invalidate();
+}
+
+LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(msg, wp, lp);
+}
+
+LRESULT CALLBACK Control::DrawnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    static_cast<Control*>(create->lpCreateParams)->hwnd_ = hwnd;
+  }
+  auto* self = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(msg, wp, lp);
+}
+
+LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  bool handled = false;
+  Guarded([&] { handled = Message(msg, wp, lp, result); });
+  if (handled) return result;
+  if (standardProc_ != nullptr) return CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      RECT all;
+      GetClientRect(hwnd_, &all);
+      FillRect(reinterpret_cast<HDC>(wp), &all, form_.Background());
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      Guarded([&] { Paint(dc); });
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    default:
+      return DefWindowProcW(hwnd_, msg, wp, lp);
+  }
+}
+
+// --------------------------------------------------------------- GlyphButton
+
+GlyphButton::GlyphButton(Form& form, const Rect96& bounds, int glyph) : Control(form, bounds), glyph_(glyph) {
+  Create(L"BUTTON", BS_OWNERDRAW | WS_TABSTOP);
+}
+
+void GlyphButton::SetGlyph(int glyph) {
+  glyph_ = glyph;
+  pictureDpi_ = 0;
+  Invalidate();
+}
+
+void GlyphButton::Command(WORD code) {
+  if (code == BN_CLICKED || code == BN_DOUBLECLICKED) Click();
+}
+
+void GlyphButton::DrawItem(const DRAWITEMSTRUCT& item) {
+  const UINT dpi = form_.Dpi();
+  if (pictureDpi_ != dpi) {
+    picture_ = glyph_ >= 0 ? GlyphPicture(glyph_, dpi) : Picture{};
+    pictureDpi_ = dpi;
+  }
+  ButtonLook look;
+  look.pressed = (item.itemState & ODS_SELECTED) != 0;
+  look.focused = (item.itemState & ODS_FOCUS) != 0;
+  look.enabled = (item.itemState & ODS_DISABLED) == 0;
+  look.hot = hot_;
+  PaintButton(item.hDC, item.rcItem, caption_, picture_.width > 0 ? &picture_ : nullptr, font_handle_, look, dpi);
+}
+
+bool GlyphButton::Message(UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == WM_MOUSEMOVE && !hot_) {
+    hot_ = true;
+    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, hwnd_, 0};
+    TrackMouseEvent(&track);
+    Invalidate();
+  } else if (msg == WM_MOUSELEAVE) {
+    hot_ = false;
+    Invalidate();
+  }
+  return false;
+}
+
+// ----------------------------------------------------------------- EditField
+
+EditField::EditField(Form& form, const Rect96& bounds, const std::wstring& text) : Control(form, bounds) {
+  caption_ = text;
+  Create(L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+}
+
+std::wstring EditField::Text() const {
+  const int n = GetWindowTextLengthW(hwnd_);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  GetWindowTextW(hwnd_, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+void EditField::SetText(const std::wstring& text) { SetCaption(text); }
+
+void EditField::SelectAll() { SendMessageW(hwnd_, EM_SETSEL, 0, -1); }
+
+void EditField::Command(WORD code) {
+  if (code == EN_SETFOCUS && OnEnter) OnEnter();
+  if (code == EN_KILLFOCUS && OnExit) OnExit();
+}
+
+bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_CHAR && OnKeyPress) {
+    OnKeyPress(static_cast<wchar_t>(wp));
+    return false;
+  }
+  if (msg == WM_LBUTTONUP && OnClick) {
+    // The field places its caret first; the click handler comes after it.
+    result = CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
+    OnClick();
+    return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ TextLabel
+
+TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap, bool centred)
+    : Control(form, bounds), wordWrap_(wordWrap), centred_(centred) {
+  caption_ = caption;
+  Create(kControlClass, 0);
+}
+
+void TextLabel::Paint(HDC dc) {
+  RECT all;
+  GetClientRect(hwnd_, &all);
+  HGDIOBJ old = SelectObject(dc, font_handle_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT));
+  UINT format = DT_NOPREFIX | (centred_ ? DT_CENTER : DT_LEFT) | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &all, format);
+  SelectObject(dc, old);
+}
+
+// ------------------------------------------------------------------ LinkLabel
+
+LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption) : Control(form, bounds) {
+  caption_ = caption;
+  font_.underline = true;
+  Create(kControlClass, 0);
+}
+
+void LinkLabel::Paint(HDC dc) {
+  RECT all;
+  GetClientRect(hwnd_, &all);
+  HGDIOBJ old = SelectObject(dc, font_handle_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, hovered_ ? kHighlightColour : kColour);
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &all, DT_NOPREFIX | DT_SINGLELINE);
+  SelectObject(dc, old);
+}
+
+bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorW(nullptr, IDC_HAND));
+      result = TRUE;
+      return true;
+    case WM_MOUSEMOVE:
+      if (!hovered_) {
+        hovered_ = true;
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&track);
+        Invalidate();
+      }
+      return false;
+    case WM_MOUSELEAVE:
+      hovered_ = false;
+      Invalidate();
+      return false;
+    case WM_LBUTTONDOWN:
+      pressed_ = true;
+      SetCapture(hwnd_);
+      return true;
+    case WM_LBUTTONUP: {
+      const bool wasPressed = pressed_;
+      pressed_ = false;
+      ReleaseCapture();
+      RECT all;
+      GetClientRect(hwnd_, &all);
+      const POINT at = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (wasPressed && PtInRect(&all, at) && OnClick) OnClick();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- ShadowLabel
+
+ShadowLabel::ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption) : Control(form, bounds) {
+  caption_ = caption;
+  Create(kControlClass, 0);
+}
+
+void ShadowLabel::Paint(HDC dc) {
+  const UINT dpi = form_.Dpi();
+  PaintShadowText(dc, 0, 0, caption_, font_handle_,
+                  textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT), kShadowColour,
+                  Scale(kShadowDepth, dpi));
+}
+
+// ----------------------------------------------------------------- PictureBox
+
+PictureBox::PictureBox(Form& form, const Rect96& bounds) : Control(form, bounds) { Create(kControlClass, 0); }
+
+void PictureBox::SetPicture(Picture picture) {
+  picture_ = std::move(picture);
+  Invalidate();
+}
+
+void PictureBox::Paint(HDC dc) {
+  const UINT dpi = form_.Dpi();
+  const RECT into = {0, 0, Scale(picture_.width, dpi), Scale(picture_.height, dpi)};
+  DrawPicture(dc, picture_, into);
+}
+
+// -------------------------------------------------------------------- ListBox
+
+ListBox::ListBox(Form& form, const Rect96& bounds) : Control(form, bounds) {
+  Create(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+}
+
+void ListBox::SetLines(const std::vector<std::wstring>& lines) {
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+  for (const std::wstring& line : lines) SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  Invalidate();
+}
+
+int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
+
+int ListBox::Selected() const {
+  const LRESULT i = SendMessageW(hwnd_, LB_GETCURSEL, 0, 0);
+  return i == LB_ERR ? -1 : static_cast<int>(i);
+}
+
+void ListBox::Select(int index) { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+std::wstring ListBox::Line(int index) const {
+  const LRESULT n = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n == LB_ERR) return {};
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+void ListBox::Command(WORD code) {
+  if (code == LBN_DBLCLK && OnDoubleClick) OnDoubleClick();
+}
+
+// ---------------------------------------------------------------------- Meter
+
+Meter::Meter(Form& form, const Rect96& bounds, COLORREF fill) : Control(form, bounds), fill_(fill) {
+  Create(kControlClass, 0);
+}
+
+void Meter::SetValue(int value) {
+  value_ = value;
+  Invalidate();
+}
+
+void Meter::Paint(HDC dc) {
+  RECT all;
+  GetClientRect(hwnd_, &all);
+  PaintMeter(dc, all, value_, fill_);
+}
+
+// ----------------------------------------------------------------------- Form
+
+namespace {
+
+DWORD StyleOf(const FormStyle& s) {
+  switch (s.border) {
+    case FormStyle::Border::None: return WS_POPUP | WS_CLIPCHILDREN;
+    case FormStyle::Border::Tool:
+    case FormStyle::Border::Dialog: return WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  }
+  return WS_POPUP;
+}
+
+DWORD ExStyleOf(const FormStyle& s) {
+  DWORD ex = s.border == FormStyle::Border::Tool ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
+  if (s.topmost) ex |= WS_EX_TOPMOST;
+  if (s.opacity < 255) ex |= WS_EX_LAYERED;
+  return ex;
+}
+
+}  // namespace
+
+Form::Form(const std::wstring& caption, const FormStyle& style) : style_(style) {
+  RegisterWindowClasses();
+  const COLORREF colour = style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
+  brush_ = CreateSolidBrush(colour);
+  scrollBarBrush_ = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
+  const RECT outer = OuterOf({0, 0, style_.clientWidth, style_.clientHeight}, StyleOf(style_), ExStyleOf(style_), 96);
+  hwnd_ = CreateWindowExW(ExStyleOf(style_), kFormClass, caption.c_str(), StyleOf(style_), CW_USEDEFAULT,
+                          CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                          Instance(), this);
+  if (style_.opacity < 255) SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(style_.opacity), LWA_ALPHA);
+  ApplyDpi(DpiOf(hwnd_), nullptr);
+}
+
+Form::~Form() {
+  controls_.clear();
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  DeleteObject(brush_);
+  DeleteObject(scrollBarBrush_);
+}
+
+Form* Form::FromHandle(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring_view(name) != kFormClass) return nullptr;
+  return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+Control* Form::ControlOf(HWND hwnd) const {
+  for (const auto& c : controls_) {
+    if (c->Handle() == hwnd) return c.get();
+  }
+  return nullptr;
+}
+
+void Form::SetCaption(const std::wstring& caption) { SetWindowTextW(hwnd_, caption.c_str()); }
+
+std::wstring Form::Caption() const {
+  const int n = GetWindowTextLengthW(hwnd_);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  GetWindowTextW(hwnd_, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+void Form::SetColour(COLORREF colour) {
+  style_.colour = colour;
+  DeleteObject(brush_);
+  brush_ = CreateSolidBrush(colour);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+  for (const auto& c : controls_) c->Invalidate();
+}
+
+SIZE Form::OuterSize() const {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void Form::MoveTo(int left, int top) {
+  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::CentreOnScreen() {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &info);
+  const SIZE size = OuterSize();
+  const RECT& area = info.rcWork;
+  MoveTo(area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2);
+}
+
+void Form::Show() {
+  ShowWindow(hwnd_, SW_SHOW);
+  UpdateWindow(hwnd_);
+}
+
+void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+void Form::ApplyDpi(UINT dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  const RECT outer =
+      OuterOf({0, 0, Scale(style_.clientWidth, dpi), Scale(style_.clientHeight, dpi)}, StyleOf(style_),
+              ExStyleOf(style_), dpi);
+  if (suggested != nullptr) {
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (const auto& c : controls_) c->Rescale();
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+int Form::AddTimer(unsigned interval, std::function<void()> onTick) {
+  timers_.push_back({interval, std::move(onTick), false});
+  const int id = static_cast<int>(timers_.size());
+  EnableTimer(id, true);
+  return id;
+}
+
+void Form::EnableTimer(int id, bool enabled) {
+  Timer& t = timers_.at(static_cast<std::size_t>(id - 1));
+  t.enabled = enabled;
+  if (enabled) {
+    SetTimer(hwnd_, static_cast<UINT_PTR>(id), t.interval, nullptr);
+  } else {
+    KillTimer(hwnd_, static_cast<UINT_PTR>(id));
+  }
+}
+
+bool Form::KeyboardMessage(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  Control* focused = ControlOf(GetFocus());
+  if (msg.wParam == VK_TAB && !tabOrder_.empty()) {
+    const bool back = GetKeyState(VK_SHIFT) < 0;
+    const auto n = static_cast<int>(tabOrder_.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+      if (tabOrder_[static_cast<std::size_t>(i)] == focused) at = i;
+    }
+    // From the focused control (or from before the first one) onwards, or
+    // backwards, round the order once.
+    const int base = at >= 0 ? at : (back ? 0 : -1);
+    for (int step = 1; step <= n; ++step) {
+      const int i = (((base + (back ? -step : step)) % n) + n) % n;
+      Control* next = tabOrder_[static_cast<std::size_t>(i)];
+      if (next->Visible() && next->Enabled()) {
+        next->SetFocus();
+        break;
+      }
+    }
+    return true;
+  }
+  if (msg.wParam == VK_RETURN) {
+    if (auto* button = dynamic_cast<GlyphButton*>(focused)) {
+      Guarded([&] { button->Click(); });
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CALLBACK Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    auto* form = static_cast<Form*>(create->lpCreateParams);
+    form->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(msg, wp, lp);
+}
+
+LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      RECT all;
+      GetClientRect(hwnd_, &all);
+      FillRect(dc, &all, brush_);
+      if (style_.innerBorder > 0) {
+        HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+        for (int i = 0; i < Scale(style_.innerBorder, dpi_); ++i) {
+          RECT edge = all;
+          InflateRect(&edge, -i, -i);
+          FrameRect(dc, &edge, frame);
+        }
+        DeleteObject(frame);
+      }
+      return 1;
+    }
+    case WM_CTLCOLOREDIT: {
+      auto* edit = dynamic_cast<EditField*>(ControlOf(reinterpret_cast<HWND>(lp)));
+      if (edit != nullptr && edit->ScrollBarColour()) {
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_SCROLLBAR));
+        return reinterpret_cast<LRESULT>(scrollBarBrush_);
+      }
+      break;
+    }
+    case WM_COMMAND:
+      if (Control* c = ControlOf(reinterpret_cast<HWND>(lp))) {
+        Guarded([&] { c->Command(HIWORD(wp)); });
+        return 0;
+      }
+      break;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (Control* c = ControlOf(item->hwndItem)) {
+        Guarded([&] { c->DrawItem(*item); });
+        return TRUE;
+      }
+      break;
+    }
+    case WM_TIMER: {
+      const auto id = static_cast<std::size_t>(wp);
+      if (id >= 1 && id <= timers_.size() && timers_[id - 1].enabled && timers_[id - 1].onTick) {
+        Guarded([&] { timers_[id - 1].onTick(); });
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE) {
+        if (OnActivate) Guarded([&] { OnActivate(); });
+      }
+      break;
+    case WM_CLOSE:
+      if (OnClose) {
+        Guarded([&] { OnClose(); });
+      } else {
+        Hide();
+      }
+      return 0;
+    case 0x02E0: {  // WM_DPICHANGED
+      ApplyDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+// ------------------------------------------------------------------ PopupMenu
+
+PopupMenu::PopupMenu() : menu_(CreatePopupMenu()) {}
+
+PopupMenu::~PopupMenu() { DestroyMenu(menu_); }
+
+int PopupMenu::AddSubmenu(const std::wstring& caption) {
+  HMENU sub = CreatePopupMenu();
+  AppendMenuW(menu_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), caption.c_str());
+  submenus_.push_back(sub);
+  return static_cast<int>(submenus_.size()) - 1;
+}
+
+void PopupMenu::AddItem(int submenu, const std::wstring& caption, int tag) {
+  tags_.push_back(tag);
+  AppendMenuW(submenus_.at(static_cast<std::size_t>(submenu)), MF_STRING, tags_.size(), caption.c_str());
+}
+
+int PopupMenu::ItemCount(int submenu) const {
+  return GetMenuItemCount(submenus_.at(static_cast<std::size_t>(submenu)));
+}
+
+void PopupMenu::Popup(HWND owner, int x, int y) {
+  const UINT id = static_cast<UINT>(
+      TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, x, y, 0, owner, nullptr));
+  if (id >= 1 && id <= tags_.size() && OnChoose) Guarded([&] { OnChoose(tags_[id - 1]); });
+}
+
+}  // namespace veridon::win32

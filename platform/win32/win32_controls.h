@@ -1,0 +1,339 @@
+// The Win32 controls of the windows: a form (a top-level window) and the
+// controls on it, each placed by its rectangle at 100 % and scaled with the
+// screen of the form. The standard controls serve where they look as the
+// windows ask (edit field, list box, menus); the button with its glyph, the
+// labels, the link label, the shadowed title label, the picture and the meter
+// are drawn by the form itself. No window's behaviour lives here: every event
+// goes to a handler that the window installs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_paint.h"
+
+namespace veridon::win32 {
+
+// A rectangle in pixels at 100 % (96 dpi).
+struct Rect96 {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct FontSpec {
+  std::wstring family = L"MS Sans Serif";
+  int pixels = 11;  // character height at 100 %
+  bool bold = false, italic = false, underline = false;
+};
+
+class Form;
+
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  const Rect96& Bounds() const { return bounds_; }
+  void SetBounds(const Rect96& bounds);
+  void SetTop(int top) {
+    Rect96 b = bounds_;
+    b.top = top;
+    SetBounds(b);
+  }
+  void SetVisible(bool visible);
+  bool Visible() const { return visible_; }
+  virtual void SetEnabled(bool enabled);
+  bool Enabled() const { return enabled_; }
+  void SetFont(const FontSpec& font);
+  const FontSpec& Font() const { return font_; }
+  void SetCaption(const std::wstring& caption);
+  const std::wstring& Caption() const { return caption_; }
+  void SetTextColour(COLORREF colour) {
+    textColour_ = colour;
+    Invalidate();
+  }
+  void SetFocus() { ::SetFocus(hwnd_); }
+  void Invalidate() { InvalidateRect(hwnd_, nullptr, TRUE); }
+
+ protected:
+  Control(Form& form, const Rect96& bounds);
+  // Creates the window; kinds drawn by the form pass the class "VeridonControl".
+  void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
+  virtual void CaptionChanged() {}
+  HFONT FontHandle() const { return font_handle_; }
+
+  friend class Form;
+  friend void RegisterWindowClasses();
+  // Painting of the controls that the form draws (none for standard ones).
+  virtual void Paint(HDC) {}
+  virtual bool OwnerDrawn() const { return false; }
+  // A message to the control's own window; true when it was dealt with.
+  virtual bool Message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+  // Notifications the form receives for the control (WM_COMMAND, WM_DRAWITEM).
+  virtual void Command(WORD) {}
+  virtual void DrawItem(const DRAWITEMSTRUCT&) {}
+  void Rescale();
+
+  Form& form_;
+  HWND hwnd_ = nullptr;
+  Rect96 bounds_;
+  FontSpec font_;
+  HFONT font_handle_ = nullptr;
+  std::wstring caption_;
+  COLORREF textColour_ = CLR_INVALID;  // the system's window text colour
+  bool visible_ = true;
+  bool enabled_ = true;
+  WNDPROC standardProc_ = nullptr;  // for subclassed standard controls
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK DrawnProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Handle(UINT, WPARAM, LPARAM);
+};
+
+// A push button with a 16 x 16 glyph left of its caption; Space and Enter on
+// it click it as a mouse click does.
+class GlyphButton : public Control {
+ public:
+  GlyphButton(Form& form, const Rect96& bounds, int glyph);
+  std::function<void()> OnClick;
+  void Click() {
+    if (enabled_ && OnClick) OnClick();
+  }
+  void SetGlyph(int glyph);
+
+ private:
+  void Command(WORD code) override;
+  void DrawItem(const DRAWITEMSTRUCT& item) override;
+  bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  int glyph_;
+  Picture picture_;
+  UINT pictureDpi_ = 0;
+  bool hot_ = false;
+};
+
+// A single-line edit field; the background is the system's scroll-bar colour
+// when asked (the search fields).
+class EditField : public Control {
+ public:
+  EditField(Form& form, const Rect96& bounds, const std::wstring& text);
+  std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  void SelectAll();
+  void SetScrollBarColour(bool on) {
+    scrollBarColour_ = on;
+    Invalidate();
+  }
+  bool ScrollBarColour() const { return scrollBarColour_; }
+  // Focus in and out, a left click, and each typed character (before the
+  // field sees it; the character is passed on to the field as it is).
+  std::function<void()> OnEnter, OnExit, OnClick;
+  std::function<void(wchar_t)> OnKeyPress;
+
+ private:
+  void Command(WORD code) override;
+  bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool scrollBarColour_ = false;
+};
+
+// Text drawn on the form's background: left aligned or centred, one line or
+// word-wrapped inside its rectangle.
+class TextLabel : public Control {
+ public:
+  TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap = false,
+            bool centred = false);
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+  bool wordWrap_;
+  bool centred_;
+};
+
+// A link: navy and underlined, red while the mouse is over it, the hand
+// cursor; a click runs OnClick.
+class LinkLabel : public Control {
+ public:
+  LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption);
+  std::function<void()> OnClick;
+  static constexpr COLORREF kColour = RGB(0, 0, 128);
+  static constexpr COLORREF kHighlightColour = RGB(255, 0, 0);
+  bool Hovered() const { return hovered_; }
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+  bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool hovered_ = false;
+  bool pressed_ = false;
+};
+
+// A title with a shadow to the lower right.
+class ShadowLabel : public Control {
+ public:
+  ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption);
+  static constexpr int kShadowDepth = 2;
+  static constexpr COLORREF kShadowColour = RGB(160, 160, 160);
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+};
+
+// A picture drawn from its top-left corner, clipped to the box, scaled with
+// the screen.
+class PictureBox : public Control {
+ public:
+  PictureBox(Form& form, const Rect96& bounds);
+  void SetPicture(Picture picture);
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+  Picture picture_;
+};
+
+// A list of lines; a double click runs OnDoubleClick.
+class ListBox : public Control {
+ public:
+  ListBox(Form& form, const Rect96& bounds);
+  void SetLines(const std::vector<std::wstring>& lines);
+  int Count() const;
+  int Selected() const;  // -1 when none
+  void Select(int index);
+  std::wstring Line(int index) const;
+  std::function<void()> OnDoubleClick;
+
+ private:
+  void Command(WORD code) override;
+};
+
+// A horizontal meter: the share min(max(value, 0), 100) percent filled.
+class Meter : public Control {
+ public:
+  Meter(Form& form, const Rect96& bounds, COLORREF fill = RGB(0, 255, 0));
+  void SetValue(int value);
+  int Value() const { return value_; }
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+  int value_ = 0;
+  COLORREF fill_;
+};
+
+// How a form looks as a window.
+struct FormStyle {
+  enum class Border { None, Dialog, Tool } border = Border::Dialog;
+  int clientWidth = 0, clientHeight = 0;  // at 100 %
+  COLORREF colour = CLR_INVALID;          // the button face colour when not given
+  FontSpec font;
+  bool topmost = false;
+  int opacity = 255;   // below 255: a layered window with that opacity
+  int innerBorder = 0; // pixels of a single line inside the client area's edge
+};
+
+class Form {
+ public:
+  Form(const std::wstring& caption, const FormStyle& style);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  UINT Dpi() const { return dpi_; }
+  const FormStyle& Style() const { return style_; }
+  void SetCaption(const std::wstring& caption);
+  std::wstring Caption() const;
+  void SetColour(COLORREF colour);
+  // Position of the outer window in screen pixels.
+  void MoveTo(int left, int top);
+  // The outer window's size in screen pixels.
+  SIZE OuterSize() const;
+  // Centred on the work area of the screen the form is on, frame included.
+  void CentreOnScreen();
+  void Show();
+  void Hide();
+  bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+  void Close() { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
+  // The controls in tab order: Tab and Shift+Tab move through those that are
+  // visible and enabled and take the focus.
+  void SetTabOrder(std::vector<Control*> order) { tabOrder_ = std::move(order); }
+  // Handles Tab, Shift+Tab and Enter on a button for this form's controls.
+  bool KeyboardMessage(const MSG& msg);
+
+  // Ticks every interval milliseconds while enabled.
+  int AddTimer(unsigned interval, std::function<void()> onTick);
+  void EnableTimer(int id, bool enabled);
+
+  std::function<void()> OnActivate;
+  // The close button or Alt+F4: returns whether the window may go (hidden
+  // or, for the main window, the end of the program is then the handler's).
+  std::function<void()> OnClose;
+
+  // Controls are owned by the form.
+  template <class C, class... Args>
+  C& Add(Args&&... args) {
+    auto control = std::make_unique<C>(*this, std::forward<Args>(args)...);
+    C& ref = *control;
+    controls_.push_back(std::move(control));
+    return ref;
+  }
+  Control* ControlOf(HWND hwnd) const;
+
+  // The form whose window this is, or nullptr.
+  static Form* FromHandle(HWND hwnd);
+
+ private:
+  friend class Control;
+  friend void RegisterWindowClasses();
+  static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void ApplyDpi(UINT dpi, const RECT* suggested);
+  HBRUSH Background() const { return brush_; }
+
+  HWND hwnd_ = nullptr;
+  FormStyle style_;
+  UINT dpi_ = 96;
+  HBRUSH brush_ = nullptr;
+  HBRUSH scrollBarBrush_ = nullptr;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<Control*> tabOrder_;
+  struct Timer {
+    unsigned interval;
+    std::function<void()> onTick;
+    bool enabled;
+  };
+  std::vector<Timer> timers_;
+};
+
+// A popup menu of items with tags, in submenus; Popup returns once the
+// reader has chosen (the item's OnChoose runs) or dismissed it.
+class PopupMenu {
+ public:
+  PopupMenu();
+  ~PopupMenu();
+  PopupMenu(const PopupMenu&) = delete;
+  PopupMenu& operator=(const PopupMenu&) = delete;
+  // A submenu with its caption; returns its index.
+  int AddSubmenu(const std::wstring& caption);
+  void AddItem(int submenu, const std::wstring& caption, int tag);
+  int ItemCount(int submenu) const;
+  std::function<void(int tag)> OnChoose;
+  // Opens at a screen point (pixels) with `owner` as the owner window.
+  void Popup(HWND owner, int x, int y);
+
+ private:
+  HMENU menu_;
+  std::vector<HMENU> submenus_;
+  std::vector<int> tags_;  // by command id - 1
+};
+
+// Registers the window classes; the first form does it.
+void RegisterWindowClasses();
+
+}  // namespace veridon::win32
