@@ -103,6 +103,18 @@ void WalkNativeTree(const std::string& native, const std::function<bool(const Na
 // separator (except at a drive or file-system root).
 std::string GetCurrentDir();
 
+// Whether c separates the parts of a path ("\", and "/" as well).
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+// The parts of a path between separators; empty parts (a doubled separator,
+// as after a drive root with "\" appended) are dropped.
+std::vector<std::string_view> SplitPathParts(std::string_view path);
+
+// Native paths as text, as CdLookup and WalkNativeTree give them: UTF-8
+// (on POSIX systems the file system's own bytes; on Windows what the wide
+// calls take, which a narrow path would read in another code page).
+std::filesystem::path NativeFromText(std::string_view utf8);
+std::string NativeText(const std::filesystem::path& native);
+
 // The folder part of a path up to and including its last separator, and the
 // name after it.
 std::string ExtractFilePath(std::string_view path);

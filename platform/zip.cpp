@@ -81,7 +81,7 @@ struct TAbUnZipper::Impl {
     const std::string stored = EntryName(archive, index);
     const std::string bare = BareName(stored);
     if (bare.empty()) return "no file name";
-    const std::string target = ResolvePath(AddSeparator(baseDirectory) + bare).string();
+    const std::filesystem::path target = ResolvePath(AddSeparator(baseDirectory) + bare);
     std::string failure = Copy(index, target);
     // A failed extraction leaves nothing under the entry's name, not even a
     // file left there by an earlier extraction.
@@ -100,7 +100,7 @@ struct TAbUnZipper::Impl {
     return dir + "\\";
   }
 
-  std::string Copy(zip_uint64_t index, const std::string& target) {
+  std::string Copy(zip_uint64_t index, const std::filesystem::path& target) {
     zip_file_t* entry = password.empty()
                             ? zip_fopen_index(archive, index, 0)
                             : zip_fopen_index_encrypted(archive, index, 0, password.c_str());

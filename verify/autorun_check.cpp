@@ -380,7 +380,7 @@ std::string TCheckInstallation::DigestOfCdFile(std::string_view path, CdEntryKin
     throw EFileError("Cannot open file \"" + std::string(path) + "\". The path leaves the CD");
   }
   // Opening refuses anything but a regular file, without waiting on it.
-  TFileStream file(native, path, TFileStream::Mode::OpenRegular);
+  TFileStream file(NativeFromText(native), path, TFileStream::Mode::OpenRegular);
   return DigestInBlocks(file, kCdFileBlock);
 }
 

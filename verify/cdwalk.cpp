@@ -19,7 +19,7 @@ std::vector<std::string> WalkCdTree(std::string_view root) {
   std::vector<std::string> out;
   // The relative paths of the folders being walked, the innermost last.
   std::vector<std::string> folders{std::string()};
-  const std::string native = root.empty() || root == "." ? std::string() : ResolvePath(root).string();
+  const std::string native = root.empty() || root == "." ? std::string() : NativeText(ResolvePath(root));
   // A link is listed like a file and never walked, so that links cannot loop
   // (two links to ".") or lead off the CD (a link to "/").
   WalkNativeTree(

@@ -17,21 +17,8 @@
 namespace veridon {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The parts of a path between separators; empty parts (a doubled separator,
-// as after a drive root with "\" appended) are dropped.
-std::vector<std::string_view> SplitParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
-      if (i > start) parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
+bool IsSeparator(char c) { return IsPathSeparator(c); }
+std::vector<std::string_view> SplitParts(std::string_view path) { return SplitPathParts(path); }
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -66,18 +53,6 @@ std::string JoinNative(const std::string& folder, std::string_view name) {
   return joined;
 }
 
-// A part that the Windows file system reads as "." or "..": it drops the
-// dots and blanks at the end of a name, so "...", ". ." and ".. " are such
-// parts too.
-bool IsDotPart(std::string_view part) {
-  return part.find_first_not_of(". ") == std::string_view::npos;
-}
-
-bool IsDrive(std::string_view part) {
-  const auto c = static_cast<unsigned char>(part.empty() ? 0 : part[0]);
-  return part.size() >= 2 && part[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-}
-
 CdEntryKind KindOf(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return CdEntryKind::File;
   if (S_ISDIR(st.st_mode)) return CdEntryKind::Folder;
@@ -88,37 +63,7 @@ bool StatOf(std::string_view path, struct stat& st) {
   return stat(ResolvePath(path).c_str(), &st) == 0;
 }
 
-// "*" matches any run of characters, "?" any one character; letters compare
-// ignoring case.
-bool MatchFrom(std::string_view name, std::string_view mask) {
-  std::size_t n = 0;
-  std::size_t m = 0;
-  std::size_t starMask = std::string_view::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || AnsiUpperChar(mask[m]) == AnsiUpperChar(name[n]))) {
-      ++m;
-      ++n;
-    } else if (starMask != std::string_view::npos) {
-      m = starMask + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
 }  // namespace
-
-bool MatchesMask(std::string_view name, std::string_view mask) {
-  if (mask == "*.*") return true;
-  return MatchFrom(name, mask);
-}
 
 std::filesystem::path ResolvePath(std::string_view path) {
   std::filesystem::path result;
@@ -192,17 +137,6 @@ bool RenameFile(std::string_view from, std::string_view to) {
   if (unlink(src.c_str()) != 0) {
     unlink(dst.c_str());
     return false;
-  }
-  return true;
-}
-
-bool CdPathStaysInside(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return false;
-  if (!path.empty() && IsSeparator(path.front())) return false;
-  const std::vector<std::string_view> parts = SplitParts(path);
-  if (!parts.empty() && IsDrive(parts.front())) return false;
-  for (std::string_view part : parts) {
-    if (IsDotPart(part)) return false;
   }
   return true;
 }
@@ -522,24 +456,6 @@ std::string GetCurrentDir() {
   }
   buffer.resize(std::char_traits<char>::length(buffer.c_str()));
   return Utf8ToAnsi(buffer);
-}
-
-std::string ExtractFilePath(std::string_view path) {
-  const std::size_t pos = path.find_last_of("\\/");
-  if (pos == std::string_view::npos) return {};
-  return std::string(path.substr(0, pos + 1));
-}
-
-std::string ExtractFileName(std::string_view path) {
-  const std::size_t pos = path.find_last_of("\\/");
-  if (pos == std::string_view::npos) return std::string(path);
-  return std::string(path.substr(pos + 1));
-}
-
-bool SameFile(std::string_view a, std::string_view b) {
-  std::error_code ec;
-  const bool same = std::filesystem::equivalent(ResolvePath(a), ResolvePath(b), ec);
-  return !ec && same;
 }
 
 }  // namespace veridon

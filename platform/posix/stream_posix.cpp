@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
@@ -27,13 +25,6 @@ std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
   message += "\". ";
   message += SystemErrorText(err);
   throw EFileError(message);
-}
-
-std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
-  if (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  return std::max<std::int64_t>(0, base + offset);
 }
 
 }  // namespace
@@ -118,57 +109,6 @@ void TFileStream::SetSize(std::int64_t size) {
   if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     FailOnFile("Cannot set size of file", name_, size < 0 ? EINVAL : errno);
   }
-}
-
-// -------------------------------------------------------------- TMemoryStream
-
-std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-  if (pos_ >= data_.size()) return 0;
-  const std::size_t n = std::min(count, data_.size() - pos_);
-  std::memcpy(buffer, data_.data() + pos_, n);
-  pos_ += n;
-  return n;
-}
-
-void TMemoryStream::Write(const void* buffer, std::size_t count) {
-  if (count == 0) return;
-  if (pos_ > data_.size()) data_.resize(pos_, '\0');  // a seek past the end leaves a gap of zeros
-  const std::size_t overlap = std::min(count, data_.size() - pos_);
-  std::memcpy(data_.data() + pos_, buffer, overlap);
-  data_.append(static_cast<const char*>(buffer) + overlap, count - overlap);
-  pos_ += count;
-}
-
-std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == SeekOrigin::Current) base = static_cast<std::int64_t>(pos_);
-  if (origin == SeekOrigin::End) base = static_cast<std::int64_t>(data_.size());
-  pos_ = static_cast<std::size_t>(ClampedSeek(base, offset));
-  return static_cast<std::int64_t>(pos_);
-}
-
-void TMemoryStream::SetSize(std::int64_t size) {
-  data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, size)), '\0');
-  pos_ = std::min(pos_, data_.size());
-}
-
-// ------------------------------------------------------------ whole-file helpers
-
-std::string ReadWholeFile(std::string_view path) {
-  TFileStream file(path, TFileStream::Mode::OpenRead);
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const std::size_t n = file.Read(chunk, sizeof chunk);
-    if (n == 0) break;
-    bytes.append(chunk, n);
-  }
-  return bytes;
-}
-
-void WriteWholeFile(std::string_view path, std::string_view bytes) {
-  TFileStream file(path, TFileStream::Mode::Create);
-  file.Write(bytes.data(), bytes.size());
 }
 
 }  // namespace veridon

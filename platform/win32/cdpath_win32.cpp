@@ -3,7 +3,9 @@
 // needs no search for a name of another case.
 #include "platform/cdpath.h"
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/win32/win32.h"
 
@@ -74,6 +76,89 @@ std::string GetCurrentDir() {
     }
     buffer.resize(n);
   }
+}
+
+}  // namespace veridon
+
+namespace veridon {
+
+// The Windows file system finds a name in any letter case by itself, so a
+// lookup is one attribute query, kept for the next time.
+struct CdLookup::Folder {};
+
+struct CdLookup::Impl {
+  std::string root;  // a path as ResolvePath takes it; "" for the current directory
+  struct Entry {
+    CdEntryKind kind;
+    std::string native;
+  };
+  std::unordered_map<std::string, Entry> entries;
+};
+
+CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
+  if (root != "." && !root.empty()) impl_->root = std::string(root);
+}
+
+CdLookup::~CdLookup() = default;
+
+CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
+  if (native != nullptr) native->clear();
+  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+  const std::string key(path);
+  if (const auto it = impl_->entries.find(key); it != impl_->entries.end()) {
+    if (native != nullptr) *native = it->second.native;
+    return it->second.kind;
+  }
+  const std::filesystem::path file = ResolvePath(impl_->root.empty() ? key : impl_->root + "\\" + key);
+  const DWORD a = GetFileAttributesW(file.c_str());
+  CdEntryKind kind = CdEntryKind::Missing;
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    kind = (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? CdEntryKind::Folder
+           : (a & FILE_ATTRIBUTE_DEVICE) != 0  ? CdEntryKind::Other
+                                               : CdEntryKind::File;
+  }
+  std::string text = NativeText(file);
+  if (native != nullptr) *native = text;
+  impl_->entries.emplace(key, Impl::Entry{kind, std::move(text)});
+  return kind;
+}
+
+namespace {
+
+// The names of one folder, read whole before anything below it is opened.
+// A link (a reparse point) is no real folder: the walk lists it like a file.
+std::vector<NativeFolderEntry> ListFolder(const std::wstring& folder) {
+  std::vector<NativeFolderEntry> names;
+  const std::wstring pattern = (folder.empty() ? std::wstring() : folder + L"\\") + L"*";
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  std::unique_ptr<void, FindCloser> closer(h);
+  do {
+    const std::wstring_view raw = data.cFileName;
+    if (raw == L"." || raw == L"..") continue;
+    const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                             (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    names.push_back({NativeText(std::filesystem::path(raw)), folderEntry});
+  } while (FindNextFileW(h, &data));
+  return names;
+}
+
+void Walk(const std::wstring& folder, const std::function<bool(const NativeFolderEntry&)>& visit,
+          const std::function<void()>& leave) {
+  for (const NativeFolderEntry& entry : ListFolder(folder)) {
+    if (!visit(entry) || !entry.realFolder) continue;
+    const std::wstring child = NativeFromText(entry.native).wstring();
+    Walk(folder.empty() ? child : folder + L"\\" + child, visit, leave);
+    leave();
+  }
+}
+
+}  // namespace
+
+void WalkNativeTree(const std::string& native, const std::function<bool(const NativeFolderEntry&)>& visit,
+                    const std::function<void()>& leave) {
+  Walk(native.empty() ? std::wstring() : NativeFromText(native).wstring(), visit, leave);
 }
 
 }  // namespace veridon

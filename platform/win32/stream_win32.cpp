@@ -32,11 +32,33 @@ constexpr std::size_t kChunk = 1u << 30;
 
 }  // namespace
 
-TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) {
-  const std::wstring native = win32::WidePath(path);
-  const int flags = (mode == Mode::OpenRead ? _O_RDONLY : (_O_RDWR | _O_CREAT | _O_TRUNC)) | _O_BINARY | _O_NOINHERIT;
-  fd_ = _wopen(native.c_str(), flags, _S_IREAD | _S_IWRITE);
-  if (fd_ < 0) FailOnFile(mode == Mode::OpenRead ? "Cannot open file" : "Cannot create file", name_, errno);
+TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) { Open(NativeText(ResolvePath(path)), mode); }
+
+TFileStream::TFileStream(const std::filesystem::path& native, std::string_view name, Mode mode) : name_(name) {
+  Open(NativeText(native), mode);
+}
+
+void TFileStream::Open(const std::string& native, Mode mode) {
+  const std::wstring wide = NativeFromText(native).wstring();
+  if (mode != Mode::Create) {
+    // A folder is no file to read; with OpenRegular neither is a device.
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      FailOnFile("Cannot open file", name_, EISDIR);
+    }
+  }
+  const int flags = (mode == Mode::Create ? (_O_RDWR | _O_CREAT | _O_TRUNC) : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
+  fd_ = _wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
+  if (fd_ < 0) FailOnFile(mode == Mode::Create ? "Cannot create file" : "Cannot open file", name_, errno);
+  if (mode == Mode::OpenRegular) {
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      _close(fd_);
+      fd_ = -1;
+      throw EFileError("Cannot open file \"" + name_ + "\". Not a regular file");
+    }
+    regular_ = true;
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -46,10 +68,14 @@ TFileStream::~TFileStream() {
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
+  if (atEnd_) return 0;
   while (done < count) {
     const int n = _read(fd_, out + done, static_cast<unsigned>(std::min(count - done, kChunk)));
     if (n < 0) FailOnFile("Read error on file", name_, errno);
-    if (n == 0) break;
+    if (n == 0) {
+      atEnd_ = regular_;
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return done;
@@ -67,6 +93,7 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  atEnd_ = false;
   const __int64 pos = _lseeki64(fd_, offset, whence);
   if (pos < 0) FailOnFile("Seek error on file", name_, errno);
   return static_cast<std::int64_t>(pos);

@@ -1,0 +1,104 @@
+// What CD paths are the same everywhere: splitting, masks, the folder and
+// name parts, whether a path stays below its folder, and native paths as text.
+#include "platform/cdpath.h"
+
+#include "platform/ansi.h"
+
+namespace veridon {
+namespace {
+
+// A part that the Windows file system reads as "." or "..": it drops the
+// dots and blanks at the end of a name, so "...", ". ." and ".. " are such
+// parts too.
+bool IsDotPart(std::string_view part) {
+  return part.find_first_not_of(". ") == std::string_view::npos;
+}
+
+bool IsDrive(std::string_view part) {
+  const auto c = static_cast<unsigned char>(part.empty() ? 0 : part[0]);
+  return part.size() >= 2 && part[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+// "*" matches any run of characters, "?" any one character; letters compare
+// ignoring case.
+bool MatchFrom(std::string_view name, std::string_view mask) {
+  std::size_t n = 0;
+  std::size_t m = 0;
+  std::size_t starMask = std::string_view::npos;
+  std::size_t starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == '?' || AnsiUpperChar(mask[m]) == AnsiUpperChar(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitPathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsPathSeparator(path[i])) {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*") return true;
+  return MatchFrom(name, mask);
+}
+
+bool CdPathStaysInside(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  if (!path.empty() && IsPathSeparator(path.front())) return false;
+  const std::vector<std::string_view> parts = SplitPathParts(path);
+  if (!parts.empty() && IsDrive(parts.front())) return false;
+  for (std::string_view part : parts) {
+    if (IsDotPart(part)) return false;
+  }
+  return true;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  const std::size_t pos = path.find_last_of("\\/");
+  if (pos == std::string_view::npos) return {};
+  return std::string(path.substr(0, pos + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  const std::size_t pos = path.find_last_of("\\/");
+  if (pos == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(pos + 1));
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(ResolvePath(a), ResolvePath(b), ec);
+  return !ec && same;
+}
+
+std::filesystem::path NativeFromText(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string NativeText(const std::filesystem::path& native) {
+  const std::u8string utf8 = native.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+}  // namespace veridon
