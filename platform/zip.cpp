@@ -11,17 +11,15 @@
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/files.h"
+#include "platform/timezone.h"
 
 namespace veridon {
 namespace {
 
 // Reading an archive's directory converts every entry's DOS time to local
-// time (libzip, through mktime). With TZ unset, the C library then looks at
-// /etc/localtime again for every entry: one stat per entry, 10,000 for the
-// data archive. Naming that same zone file in TZ lets it read the file once.
-// Set before main, while no other thread can read the environment.
+// time (libzip, through mktime); the zone is made cheap to read first.
 const bool kLocalZoneNamed = [] {
-  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  NameLocalTimeZone();
   return true;
 }();
 
