@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -209,7 +210,7 @@ TEST(TZipWriter, DeflatedEntriesReadBackAsAdded) {
   ScratchDir cd;
   cd.Mkdir("tmp");
   std::string large;
-  for (int i = 0; i < 300000; ++i) large.push_back(static_cast<char>(i * 7919 % 251));
+  for (int i = 0; i < 300000; ++i) large.push_back(static_cast<char>(std::int64_t{i} * 7919 % 251));
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"0001", ""}, {"0002", "x"}, {"0182", Pdf(182)}, {"0231a", large}};
   std::vector<TZipDeflated> deflated(entries.size());
