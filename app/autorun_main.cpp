@@ -1,20 +1,5 @@
 #include "app/autorun_main.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFile>
-#include <QFocusEvent>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QScreen>
-#include <QTimer>
-
 #include <exception>
 
 #include "app/autorun_resource.h"
@@ -23,221 +8,190 @@
 #include "app/kwtools.h"
 #include "app/proclamation.h"
 #include "app/state.h"
-#include "app/widgets/ActionList.h"
-#include "app/widgets/Controls.h"
-#include "app/widgets/Glyphs.h"
-#include "app/widgets/JpegImage.h"
-#include "app/widgets/TOvcURL.h"
-#include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
-#include "platform/qt/qt_text.h"
+#include "platform/ui/toolkit.h"
 #include "verify/autorun_check.h"
-
-// The window's pictures are compiled into the static library; a reference from
-// here keeps the linker from dropping them. Must stand outside any namespace.
-static void InitialiseAutorunMainResources() { Q_INIT_RESOURCE(autorun_main); }
 
 namespace veridon {
 
+using ui::ControlKind;
+
 namespace {
 
-constexpr int kClientWidth = 579;
-constexpr int kClientHeight = 433;
 constexpr int kTimerInterval = 50;  // ms
 constexpr char kEnterKey = 13;
 
-bool IsWindowSwitch(const QFocusEvent& event) {
-  return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
+ui::ControlDesc Button(const char* name, ui::Rect rect, const char* caption, int tabOrder, int glyph) {
+  return {.name = name, .kind = ControlKind::PushButton, .rect = rect, .caption = caption, .tabOrder = tabOrder,
+          .glyph = glyph, .parent = "Panel1"};
 }
 
-// The system's scroll-bar colour, the background of the edit fields.
-QColor ScrollBarColour() { return QApplication::palette("QScrollBar").color(QPalette::Button); }
-
-QFont WindowFont() { return PixelFont(QStringLiteral("MS Sans Serif"), 11); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->move(left, top);
-  label->adjustSize();
-  return label;
+ui::ControlDesc Label(const char* name, ui::Point at, const char* caption, ui::Font font = {}) {
+  return {.name = name, .kind = ControlKind::Label, .rect = {at.x, at.y, 0, 0}, .caption = caption, .font = font,
+          .parent = "Panel1"};
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QList<QIcon>& glyphs, int glyph) {
-  QPushButton* button = MakePushButton(parent, QString::fromLatin1(name), geometry, glyphs.at(glyph));
-  button->setIconSize(QSize(16, 16));
-  return button;
+// The three search fields: the system's scroll-bar colour as background.
+ui::ControlDesc Field(const char* name, ui::Rect rect, const char* text, int tabOrder) {
+  return {.name = name, .kind = ControlKind::Edit, .rect = rect, .caption = text,
+          .background = ui::Colour::Of(ui::SystemColour::ScrollBar), .tabOrder = tabOrder, .parent = "Panel1"};
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(geometry);
-  edit->setCursorPosition(0);  // a field without the focus shows its text from the start
-  QPalette colours = edit->palette();
-  colours.setColor(QPalette::Base, ScrollBarColour());
-  edit->setPalette(colours);
-  return edit;
-}
+const ui::Font kBoldUnderlined{.bold = true, .underline = true};
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(AnsiToQString(kApplicationTitle));
-  setFont(WindowFont());
-  setFixedSize(kClientWidth, kClientHeight);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, Qt::white);
-  setPalette(colours);
-  setAutoFillBackground(true);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->geometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-  }
+ui::FormDesc TfrmMain::Layout() {
+  ui::FormDesc desc;
+  desc.name = "frmMain";
+  desc.caption = std::string(kApplicationTitle);
+  desc.border = ui::FormBorder::None;
+  desc.size = {579, 433};
+  desc.placement = ui::FormPlacement::CentreOfScreen;
+  desc.font = {.family = "MS Sans Serif", .pixels = 11};
+  desc.background = ui::Colour::Rgb(255, 255, 255);
+  desc.isMainForm = true;
+  desc.icon = ui::glyphProclamations;
+  desc.controls = {
+      // A white panel with a single-line border fills the window and holds every control.
+      {.name = "Panel1", .kind = ControlKind::Panel, .rect = {0, 0, 579, 433}, .border = true},
+      {.name = "imgBackground", .kind = ControlKind::Picture, .rect = {8, 8, 353, 417},
+       .picture = ui::PictureId::Background, .parent = "Panel1"},
+      Label("Label1", {392, 19}, "Contents",
+            {.family = "Arial", .pixels = 29, .bold = true, .italic = true, .underline = true}),
+      Label("Label2", {511, 56}, "June 2009"),
+      Button("btnInstallAcrobat", {384, 89, 177, 25}, "Install Adobe Reader", 0, ui::glyphInstall),
+      Button("btnInstallSoftware", {384, 113, 177, 25}, "Install CD on Hard Disk", 1, ui::glyphSoftware),
+      Button("btnContent", {384, 143, 177, 25}, "CD Contents", 2, ui::glyphDocument),
+      Button("btnIntroduction", {384, 167, 177, 25}, "Introduction", 3, ui::glyphDocument),
+      Button("btnBestellformular", {384, 191, 177, 25}, "Print Order Form", 4, ui::glyphDocument),
+      Label("lblKundgaben", {376, 224}, "Proclamations of Kalvenor", kBoldUnderlined),
+      Button("btnHefte", {384, 244, 177, 25}, "All Translated Proclamations", 5, ui::glyphProclamations),
+      Label("Label4", {376, 279}, "Theme Booklets", kBoldUnderlined),
+      Button("btnThemenhefteUebersicht", {384, 301, 177, 25}, "Index of Theme Booklets", 6, ui::glyphWebPage),
+      Button("btnThemenSeite", {384, 325, 177, 25}, "Theme Booklets", 7, ui::glyphBooklets),
+      Button("btnClose", {423, 379, 97, 25}, "Close", 8, ui::glyphClose),
+      Label("Label5", {16, 324}, "Search Theme Booklets"),
+      Field("SucheThemen", {157, 322, 111, 21}, "Enter search word(s)", 9),
+      Button("btnSearchThemes", {267, 321, 70, 22}, "Search", 10, ui::glyphSearch),
+      Label("Label6", {16, 352}, "Search Full Text:"),
+      Field("SucheVolltext", {157, 347, 111, 21}, "Enter search word(s)", 11),
+      Button("btnSearchFulltext", {267, 346, 70, 22}, "Search", 12, ui::glyphSearch),
+      Label("Label3", {17, 376}, "Open Proclamation"),
+      Field("SucheKundgabe", {157, 372, 47, 21}, "0182", 13),
+      Button("btnSearchRevelation", {202, 371, 65, 22}, "Search", 14, ui::glyphSearch),
+      Button("btnPrintRevelation", {266, 371, 71, 22}, "Print", 15, ui::glyphPrint),
+      {.name = "OvcURL1", .kind = ControlKind::LinkLabel, .rect = {31, 401, 0, 0}, .caption = "Help",
+       .parent = "Panel1"},
+  };
+  return desc;
+}
 
-  InitialiseAutorunMainResources();
-  imageList_ = MakeImageList();
-  setWindowIcon(imageList_.at(glyphProclamations));
-  CreateControls();
+TfrmMain::TfrmMain() : form_(ui::GetToolkit().CreateForm(Layout(), nullptr)) {
+  BindControls();
   CreateActions();
   CreateMenu();
-  SetTabOrder();
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kTimerInterval);
-  connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
-  Timer1->start();
+  Timer1 = ui::GetToolkit().CreateTimer();
+  Timer1->SetInterval(kTimerInterval);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  Timer1->SetEnabled(true);
 
+  form_->OnActivate = [this] { FormActivate(); };
+  form_->OnClose = [this] { FormClose(); };
+  SucheKundgabe->SetFocus();
   FormCreate();
 }
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::CreateControls() {
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Panel1->setLineWidth(1);
-  Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
-  Panel1->setAutoFillBackground(true);
-  QWidget* p = Panel1;
+void TfrmMain::BindControls() {
+  ui::Form& f = *form_;
+  Panel1 = &f.Get<ui::Panel>("Panel1");
+  imgBackground = &f.Get<ui::Picture>("imgBackground");
+  Label1 = &f.Get<ui::Label>("Label1");
+  Label2 = &f.Get<ui::Label>("Label2");
+  Label3 = &f.Get<ui::Label>("Label3");
+  Label4 = &f.Get<ui::Label>("Label4");
+  Label5 = &f.Get<ui::Label>("Label5");
+  Label6 = &f.Get<ui::Label>("Label6");
+  lblKundgaben = &f.Get<ui::Label>("lblKundgaben");
+  btnInstallAcrobat = &f.Get<ui::PushButton>("btnInstallAcrobat");
+  btnInstallSoftware = &f.Get<ui::PushButton>("btnInstallSoftware");
+  btnContent = &f.Get<ui::PushButton>("btnContent");
+  btnIntroduction = &f.Get<ui::PushButton>("btnIntroduction");
+  btnBestellformular = &f.Get<ui::PushButton>("btnBestellformular");
+  btnHefte = &f.Get<ui::PushButton>("btnHefte");
+  btnThemenhefteUebersicht = &f.Get<ui::PushButton>("btnThemenhefteUebersicht");
+  btnThemenSeite = &f.Get<ui::PushButton>("btnThemenSeite");
+  btnClose = &f.Get<ui::PushButton>("btnClose");
+  btnSearchThemes = &f.Get<ui::PushButton>("btnSearchThemes");
+  btnSearchFulltext = &f.Get<ui::PushButton>("btnSearchFulltext");
+  btnSearchRevelation = &f.Get<ui::PushButton>("btnSearchRevelation");
+  btnPrintRevelation = &f.Get<ui::PushButton>("btnPrintRevelation");
+  SucheThemen = &f.Get<ui::Edit>("SucheThemen");
+  SucheVolltext = &f.Get<ui::Edit>("SucheVolltext");
+  SucheKundgabe = &f.Get<ui::Edit>("SucheKundgabe");
+  OvcURL1 = &f.Get<ui::LinkLabel>("OvcURL1");
 
-  imgBackground = new QLabel(p);
-  imgBackground->setObjectName(QStringLiteral("imgBackground"));
-  imgBackground->setGeometry(8, 8, 353, 417);
-  QFile picture(QStringLiteral(":/autorun_main/background.jpg"));
-  if (picture.open(QIODevice::ReadOnly)) imgBackground->setPixmap(QPixmap::fromImage(DecodeJpeg(picture.readAll())));
-
-  Label1 = MakeLabel(p, "Label1", "Contents", 392, 19);
-  QFont heading = PixelFont(QStringLiteral("Arial"), 29);
-  heading.setBold(true);
-  heading.setItalic(true);
-  heading.setUnderline(true);
-  Label1->setFont(heading);
-  Label1->adjustSize();
-  Label2 = MakeLabel(p, "Label2", "June 2009", 511, 56);
-
-  const QList<QIcon>& g = imageList_;
-  btnInstallAcrobat = MakeButton(p, "btnInstallAcrobat", {384, 89, 177, 25}, g, glyphInstall);
-  btnInstallSoftware = MakeButton(p, "btnInstallSoftware", {384, 113, 177, 25}, g, glyphSoftware);
-  btnContent = MakeButton(p, "btnContent", {384, 143, 177, 25}, g, glyphDocument);
-  btnIntroduction = MakeButton(p, "btnIntroduction", {384, 167, 177, 25}, g, glyphDocument);
-  btnBestellformular = MakeButton(p, "btnBestellformular", {384, 191, 177, 25}, g, glyphDocument);
-
-  QFont boldUnderlined = WindowFont();
-  boldUnderlined.setBold(true);
-  boldUnderlined.setUnderline(true);
-  lblKundgaben = MakeLabel(p, "lblKundgaben", "Proclamations of Kalvenor", 376, 224);
-  lblKundgaben->setFont(boldUnderlined);
-  lblKundgaben->adjustSize();
-  btnHefte = MakeButton(p, "btnHefte", {384, 244, 177, 25}, g, glyphProclamations);
-  Label4 = MakeLabel(p, "Label4", "Theme Booklets", 376, 279);
-  Label4->setFont(boldUnderlined);
-  Label4->adjustSize();
-  btnThemenhefteUebersicht = MakeButton(p, "btnThemenhefteUebersicht", {384, 301, 177, 25}, g, glyphWebPage);
-  btnThemenSeite = MakeButton(p, "btnThemenSeite", {384, 325, 177, 25}, g, glyphBooklets);
-  btnThemenSeite->setText(QStringLiteral("Theme Booklets"));
-  btnClose = MakeButton(p, "btnClose", {423, 379, 97, 25}, g, glyphClose);
-
-  Label5 = MakeLabel(p, "Label5", "Search Theme Booklets", 16, 324);
-  SucheThemen = MakeEdit(p, "SucheThemen", "Enter search word(s)", {157, 322, 111, 21});
-  btnSearchThemes = MakeButton(p, "btnSearchThemes", {267, 321, 70, 22}, g, glyphSearch);
-  Label6 = MakeLabel(p, "Label6", "Search Full Text:", 16, 352);
-  SucheVolltext = MakeEdit(p, "SucheVolltext", "Enter search word(s)", {157, 347, 111, 21});
-  btnSearchFulltext = MakeButton(p, "btnSearchFulltext", {267, 346, 70, 22}, g, glyphSearch);
-  Label3 = MakeLabel(p, "Label3", "Open Proclamation", 17, 376);
-  SucheKundgabe = MakeEdit(p, "SucheKundgabe", "0182", {157, 372, 47, 21});
-  btnSearchRevelation = MakeButton(p, "btnSearchRevelation", {202, 371, 65, 22}, g, glyphSearch);
-  btnPrintRevelation = MakeButton(p, "btnPrintRevelation", {266, 371, 71, 22}, g, glyphPrint);
-
-  OvcURL1 = new TOvcURL(QStringLiteral("Help"), p);
-  OvcURL1->setObjectName(QStringLiteral("OvcURL1"));
-  OvcURL1->move(31, 401);
-  connect(OvcURL1, &TOvcURL::clicked, this, [this] { RunHandler([this] { OvcURL1Click(); }); });
-
-  for (QLineEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) field->installEventFilter(this);
-  connect(btnThemenSeite, &QPushButton::clicked, this, [this] { RunHandler([this] { btnThemenSeiteClick(); }); });
-  SucheKundgabe->setFocus();
+  // The three search fields share their focus and click handlers.
+  for (ui::Edit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) {
+    field->OnEnter = [this, field] { OnSuchfeldEnter(*field); };
+    field->OnExit = [this, field] { OnSuchfeldExit(*field); };
+    field->OnClick = [this, field] { OnSuchfeldClick(*field); };
+  }
+  SucheKundgabe->OnKeyPress = [this](char key) { SucheKundgabeKeyPress(key); };
+  SucheThemen->OnKeyPress = [this](char key) { SucheThemenKeyPress(key); };
+  SucheVolltext->OnKeyPress = [this](char key) { SucheVolltextKeyPress(key); };
+  btnThemenSeite->OnClick = [this] { btnThemenSeiteClick(); };
+  OvcURL1->OnClick = [this] { OvcURL1Click(); };
 }
 
 void TfrmMain::CreateActions() {
-  MainFormActionList = new TActionList(imageList_, this);
-  MainFormActionList->setObjectName(QStringLiteral("MainFormActionList"));
-  TActionList& list = *MainFormActionList;
+  ui::TActionList& list = MainFormActionList;
   auto open = [](int resource) { return [resource] { OpenDocument(LoadResString(resource)); }; };
 
-  cmdInstallAcrobat = list.Add("cmdInstallAcrobat", "Install Adobe Reader", glyphInstall, open(resAdobeInstallerPath),
-                               [this](QAction& action) { cmdInstallAcrobatUpdate(action); });
-  cmdInstallSoftware = list.Add("cmdInstallSoftware", "Install CD on Hard Disk", glyphInstall, {});
-  cmdContent = list.Add("cmdContent", "CD Contents", glyphDocument, open(resContentPath));
-  cmdIntroduction = list.Add("cmdIntroduction", "Introduction", glyphDocument, open(resIntroductionPath));
-  cmdShowOrderForm = list.Add("cmdShowOrderForm", "Print Order Form", glyphDocument, open(resOrderFormPath));
-  cmdOpenKundgaben = list.Add("cmdOpenKundgaben", "All Translated Proclamations", -1, [] {
+  cmdInstallAcrobat = &list.Add("cmdInstallAcrobat", "Install Adobe Reader", ui::glyphInstall,
+                                open(resAdobeInstallerPath),
+                                [this](ui::TAction& action) { cmdInstallAcrobatUpdate(action); });
+  cmdInstallSoftware = &list.Add("cmdInstallSoftware", "Install CD on Hard Disk", ui::glyphInstall, {});
+  cmdContent = &list.Add("cmdContent", "CD Contents", ui::glyphDocument, open(resContentPath));
+  cmdIntroduction = &list.Add("cmdIntroduction", "Introduction", ui::glyphDocument, open(resIntroductionPath));
+  cmdShowOrderForm = &list.Add("cmdShowOrderForm", "Print Order Form", ui::glyphDocument, open(resOrderFormPath));
+  cmdOpenKundgaben = &list.Add("cmdOpenKundgaben", "All Translated Proclamations", -1, [] {
     OpenDocument(LoadResString(resDataFolder) + "\\" + LoadResString(resAllProclamationsFile));
   });
   cmdShowThemenuebersicht =
-      list.Add("cmdShowThemenuebersicht", "Index of Theme Booklets", glyphWebPage, open(resThemesOverviewPath));
-  cmdClose = list.Add("cmdClose", "Close", -1, [this] { close(); });
-  cmdSearchRevelation = list.Add("cmdSearchRevelation", "Search", glyphSearch, [this] { cmdSearchRevelationExecute(); });
-  cmdPrintRevelation = list.Add("cmdPrintRevelation", "Print", glyphPrint, [this] { cmdPrintRevelationExecute(); });
-  cmdSearchThemes = list.Add("cmdSearchThemes", "Search", glyphSearch, [this] { cmdSearchThemesExecute(); });
-  cmdSearchFulltext = list.Add("cmdSearchFulltext", "Search", glyphSearch, [this] { cmdSearchFulltextExecute(); });
+      &list.Add("cmdShowThemenuebersicht", "Index of Theme Booklets", ui::glyphWebPage, open(resThemesOverviewPath));
+  cmdClose = &list.Add("cmdClose", "Close", -1, [this] { form_->Close(); });
+  cmdSearchRevelation =
+      &list.Add("cmdSearchRevelation", "Search", ui::glyphSearch, [this] { cmdSearchRevelationExecute(); });
+  cmdPrintRevelation = &list.Add("cmdPrintRevelation", "Print", ui::glyphPrint, [this] { cmdPrintRevelationExecute(); });
+  cmdSearchThemes = &list.Add("cmdSearchThemes", "Search", ui::glyphSearch, [this] { cmdSearchThemesExecute(); });
+  cmdSearchFulltext =
+      &list.Add("cmdSearchFulltext", "Search", ui::glyphSearch, [this] { cmdSearchFulltextExecute(); });
   // Bound to no button: the booklet menu items call its handler with themselves.
-  cmdOpenThemeBooklet = list.Add("cmdOpenThemeBooklet", "Theme Booklets", -1, [] {});
+  cmdOpenThemeBooklet = &list.Add("cmdOpenThemeBooklet", "Theme Booklets", -1, [] {});
 
-  BindButton(*btnInstallAcrobat, *cmdInstallAcrobat);
-  BindButton(*btnInstallSoftware, *cmdInstallSoftware);
-  BindButton(*btnContent, *cmdContent);
-  BindButton(*btnIntroduction, *cmdIntroduction);
-  BindButton(*btnBestellformular, *cmdShowOrderForm);
-  BindButton(*btnHefte, *cmdOpenKundgaben);
-  BindButton(*btnThemenhefteUebersicht, *cmdShowThemenuebersicht);
-  BindButton(*btnClose, *cmdClose);
-  BindButton(*btnSearchThemes, *cmdSearchThemes);
-  BindButton(*btnSearchFulltext, *cmdSearchFulltext);
-  BindButton(*btnSearchRevelation, *cmdSearchRevelation);
-  BindButton(*btnPrintRevelation, *cmdPrintRevelation);
+  ui::BindButton(*btnInstallAcrobat, *cmdInstallAcrobat);
+  ui::BindButton(*btnInstallSoftware, *cmdInstallSoftware);
+  ui::BindButton(*btnContent, *cmdContent);
+  ui::BindButton(*btnIntroduction, *cmdIntroduction);
+  ui::BindButton(*btnBestellformular, *cmdShowOrderForm);
+  ui::BindButton(*btnHefte, *cmdOpenKundgaben);
+  ui::BindButton(*btnThemenhefteUebersicht, *cmdShowThemenuebersicht);
+  ui::BindButton(*btnClose, *cmdClose);
+  ui::BindButton(*btnSearchThemes, *cmdSearchThemes);
+  ui::BindButton(*btnSearchFulltext, *cmdSearchFulltext);
+  ui::BindButton(*btnSearchRevelation, *cmdSearchRevelation);
+  ui::BindButton(*btnPrintRevelation, *cmdPrintRevelation);
 }
 
 void TfrmMain::CreateMenu() {
-  mnuThemenhefte = new QMenu(this);
-  mnuThemenhefte->setObjectName(QStringLiteral("mnuThemenhefte"));
-  mnuSubThemeBooklets1 = mnuThemenhefte->addMenu(QStringLiteral("Theme Booklets Part 1"));
-  mnuSubThemeBooklets1->setObjectName(QStringLiteral("mnuSubThemeBooklets1"));
-  mnuSubThemeBooklets2 = mnuThemenhefte->addMenu(QStringLiteral("Theme Booklets Part 2"));
-  mnuSubThemeBooklets2->setObjectName(QStringLiteral("mnuSubThemeBooklets2"));
-}
-
-void TfrmMain::SetTabOrder() {
-  const QWidget* order[] = {btnInstallAcrobat, btnInstallSoftware, btnContent,        btnIntroduction,
-                            btnBestellformular, btnHefte,          btnThemenhefteUebersicht, btnThemenSeite,
-                            btnClose,           SucheThemen,       btnSearchThemes,   SucheVolltext,
-                            btnSearchFulltext,  SucheKundgabe,     btnSearchRevelation, btnPrintRevelation};
-  for (std::size_t i = 1; i < std::size(order); ++i) {
-    QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
-  }
+  mnuThemenhefte = ui::GetToolkit().CreatePopupMenu(*form_);
+  mnuSubThemeBooklets1 = &mnuThemenhefte->AddSubmenu("Theme Booklets Part 1");
+  mnuSubThemeBooklets2 = &mnuThemenhefte->AddSubmenu("Theme Booklets Part 2");
 }
 
 void TfrmMain::FormCreate() {
@@ -254,12 +208,12 @@ void TfrmMain::FormCreate() {
     GetDialogs().ErrorBox(kApplicationTitle, error.what());
   }
   if (!FileExists("setup.exe")) {
-    btnInstallAcrobat->move(btnInstallAcrobat->x(), btnInstallSoftware->y());
-    btnInstallSoftware->setVisible(false);
+    btnInstallAcrobat->MoveTo(btnInstallAcrobat->Bounds().left, btnInstallSoftware->Bounds().top);
+    btnInstallSoftware->SetVisible(false);
   }
-  if (!FileExists(LoadResString(resAdobeInstallerPath))) btnInstallAcrobat->setVisible(false);
+  if (!FileExists(LoadResString(resAdobeInstallerPath))) btnInstallAcrobat->SetVisible(false);
   ThemeTable.reset();
-  SucheKundgabe->selectAll();
+  SucheKundgabe->SelectAll();
   FieldSelected = false;
   // The verification thread (TCheckInstallation), detached: the window keeps
   // no reference to it and never waits for it. Its first report waits for the
@@ -275,11 +229,9 @@ void TfrmMain::FormActivate() {
       ++position;
       const auto* book = dynamic_cast<const singleBook*>(value.AsObject().get());
       if (book == nullptr) continue;
-      QMenu* target = position <= 30 ? mnuSubThemeBooklets1 : mnuSubThemeBooklets2;
-      auto* item = new QAction(AnsiToQString(book->Number + " - " + book->Title), target);
-      item->setData(position);
-      connect(item, &QAction::triggered, this, [this, item] { RunHandler([this, item] { cmdOpenThemeBookletExecute(item); }); });
-      target->addAction(item);
+      ui::MenuItem* target = position <= 30 ? mnuSubThemeBooklets1 : mnuSubThemeBooklets2;
+      ui::MenuItem& item = target->AddItem(book->Number + " - " + book->Title, position);
+      item.OnClick = [this](ui::MenuItem& sender) { cmdOpenThemeBookletExecute(sender); };
     }
   }
   MenuBuilt = true;
@@ -301,38 +253,40 @@ void TfrmMain::FormClose() {
 
 void TfrmMain::Timer1Timer() {
   if (!IsInstallationFailed()) return;
-  Timer1->stop();
-  if (errorWindow_) errorWindow_->show();
+  Timer1->SetEnabled(false);
+  if (errorWindow_ != nullptr) errorWindow_->Show();
 }
 
-void TfrmMain::OnSuchfeldEnter(QLineEdit* field) {
+void TfrmMain::OnSuchfeldEnter(ui::Edit& field) {
   if (FieldSelected) return;
-  field->selectAll();
+  field.SelectAll();
   FieldSelected = true;
   SelectOnNextClick = true;
 }
 
-void TfrmMain::OnSuchfeldExit(QLineEdit*) { FieldSelected = false; }
+void TfrmMain::OnSuchfeldExit(ui::Edit&) { FieldSelected = false; }
 
-void TfrmMain::OnSuchfeldClick(QLineEdit* field) {
+void TfrmMain::OnSuchfeldClick(ui::Edit& field) {
   if (!SelectOnNextClick) return;
-  field->selectAll();
+  field.SelectAll();
   FieldSelected = true;
   SelectOnNextClick = false;
 }
 
-void TfrmMain::KeyPress(QLineEdit* field, QAction* command, char key) {
+void TfrmMain::KeyPress(ui::Edit& field, ui::TAction& command, char key) {
   if (key != kEnterKey) return;
-  field->selectAll();
-  command->trigger();
+  field.SelectAll();
+  command.Execute();
 }
 
-void TfrmMain::SucheKundgabeKeyPress(char key) { KeyPress(SucheKundgabe, cmdSearchRevelation, key); }
-void TfrmMain::SucheThemenKeyPress(char key) { KeyPress(SucheThemen, cmdSearchThemes, key); }
-void TfrmMain::SucheVolltextKeyPress(char key) { KeyPress(SucheVolltext, cmdSearchFulltext, key); }
+void TfrmMain::SucheKundgabeKeyPress(char key) { KeyPress(*SucheKundgabe, *cmdSearchRevelation, key); }
+void TfrmMain::SucheThemenKeyPress(char key) { KeyPress(*SucheThemen, *cmdSearchThemes, key); }
+void TfrmMain::SucheVolltextKeyPress(char key) { KeyPress(*SucheVolltext, *cmdSearchFulltext, key); }
 
-QPoint TfrmMain::ThemenMenuPosition() const {
-  return {x() + btnThemenSeite->x() + 8, y() + btnThemenSeite->y() + btnThemenSeite->height() - 2};
+ui::Point TfrmMain::ThemenMenuPosition() const {
+  const ui::Rect window = form_->Bounds();
+  const ui::Rect button = btnThemenSeite->Bounds();
+  return {window.left + button.left + 8, window.top + button.top + button.height - 2};
 }
 
 void TfrmMain::btnThemenSeiteClick() {
@@ -340,82 +294,22 @@ void TfrmMain::btnThemenSeiteClick() {
   // system has not activated the window yet (X without a window manager),
   // the click must not open two empty submenus: fill it now.
   FormActivate();
-  mnuThemenhefte->popup(ThemenMenuPosition());
+  mnuThemenhefte->Popup(ThemenMenuPosition());
 }
 
 void TfrmMain::OvcURL1Click() { OpenDocument("09_data\\index.html"); }
 
-void TfrmMain::cmdOpenThemeBookletExecute(QAction* sender) {
-  if (sender == nullptr || !BookletCatalogue) return;
-  OpenThemeBooklet(*BookletCatalogue, sender->data().toInt());
+void TfrmMain::cmdOpenThemeBookletExecute(ui::MenuItem& sender) {
+  if (!BookletCatalogue) return;
+  OpenThemeBooklet(*BookletCatalogue, sender.Tag());
 }
 
-void TfrmMain::cmdSearchRevelationExecute() { ShowProclamation(QStringToAnsi(SucheKundgabe->text())); }
+void TfrmMain::cmdSearchRevelationExecute() { ShowProclamation(SucheKundgabe->Text()); }
 
-void TfrmMain::cmdPrintRevelationExecute() { PrintProclamation(Unzip_, QStringToAnsi(SucheKundgabe->text())); }
+void TfrmMain::cmdPrintRevelationExecute() { PrintProclamation(Unzip_, SucheKundgabe->Text()); }
 
-void TfrmMain::cmdInstallAcrobatUpdate(QAction& action) {
-  action.setEnabled(FileExists(LoadResString(resAdobeInstallerPath)));
-}
-
-QLineEdit* TfrmMain::SearchField(QObject* object) const {
-  for (QLineEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) {
-    if (object == field) return field;
-  }
-  return nullptr;
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  QLineEdit* field = SearchField(watched);
-  if (field == nullptr) return QWidget::eventFilter(watched, event);
-  switch (event->type()) {
-    // Another window taking the focus (a message box, the booklet menu) does
-    // not make the field leave: it is still the window's focused control, and
-    // getting the focus back is no entering.
-    case QEvent::FocusIn:
-      if (!IsWindowSwitch(*static_cast<QFocusEvent*>(event)) || focusedField_ != field) {
-        focusedField_ = field;
-        OnSuchfeldEnter(field);
-      }
-      break;
-    case QEvent::FocusOut:
-      if (!IsWindowSwitch(*static_cast<QFocusEvent*>(event))) {
-        focusedField_ = nullptr;
-        OnSuchfeldExit(field);
-      }
-      break;
-    case QEvent::MouseButtonRelease:
-      // The line edit has already placed the caret on the press; selecting
-      // now lets the selection survive the click.
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) OnSuchfeldClick(field);
-      break;
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        RunHandler([this, field] {
-          if (field == SucheKundgabe) SucheKundgabeKeyPress(kEnterKey);
-          if (field == SucheThemen) SucheThemenKeyPress(kEnterKey);
-          if (field == SucheVolltext) SucheVolltextKeyPress(kEnterKey);
-        });
-      }
-      break;
-    }
-    default: break;
-  }
-  return false;  // every event goes on to the field unchanged
-}
-
-bool TfrmMain::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) RunHandler([this] { FormActivate(); });
-  return QWidget::event(event);
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-  RunHandler([this] { FormClose(); });
-  event->accept();
-  // Closing the main window ends the program, also while other windows
-  // (the defective-CD window) are open.
-  QCoreApplication::exit(0);
+void TfrmMain::cmdInstallAcrobatUpdate(ui::TAction& action) {
+  action.SetEnabled(FileExists(LoadResString(resAdobeInstallerPath)));
 }
 
 }  // namespace veridon

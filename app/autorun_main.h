@@ -1,97 +1,89 @@
-// The main window: the menu a reader sees when the CD starts.
+// The main window: the menu a reader sees when the CD starts. Its layout is
+// data (Layout()), its behaviour the handlers below; the window seam builds
+// it with whatever toolkit the program installed.
 #pragma once
-
-#include <QIcon>
-#include <QList>
-#include <QPoint>
-#include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/actions.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/glyphs.h"
 #include "platform/zip.h"
 
-class QAction;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTimer;
-
 namespace veridon {
-
-class TActionList;
-class TOvcURL;
 
 // The application title, also the main window's caption.
 inline constexpr std::string_view kApplicationTitle = "Veridon";
 
-class TfrmMain : public QWidget {
-  Q_OBJECT
+class TfrmMain {
  public:
-  // Builds the window and runs FormCreate.
-  explicit TfrmMain(QWidget* parent = nullptr);
-  ~TfrmMain() override;
+  // The window as data: frame, size, font, colours and every control.
+  static ui::FormDesc Layout();
 
+  // Builds the window (hidden) and runs FormCreate.
+  TfrmMain();
+  ~TfrmMain();
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
+
+  ui::Form& Form() { return *form_; }
   // The pictures of the commands; the result windows' actions use them too.
-  const QList<QIcon>& ImageList() const { return imageList_; }
+  const ui::ImageList& ImageList() const { return imageList_; }
   // The ZIP reader bound to the data archive.
   TAbUnZipper& Unzip() { return Unzip_; }
   // The defective-CD window, shown by Timer1Timer once the verification failed.
-  void SetErrorWindow(QWidget* window) { errorWindow_ = window; }
-  QWidget* ErrorWindow() const { return errorWindow_; }
+  void SetErrorWindow(ui::Form* window) { errorWindow_ = window; }
 
   // Controls, named as the window's description names them.
-  QFrame* Panel1 = nullptr;
-  QLabel* imgBackground = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* lblKundgaben = nullptr;
-  QPushButton* btnInstallAcrobat = nullptr;
-  QPushButton* btnInstallSoftware = nullptr;
-  QPushButton* btnContent = nullptr;
-  QPushButton* btnIntroduction = nullptr;
-  QPushButton* btnBestellformular = nullptr;
-  QPushButton* btnHefte = nullptr;
-  QPushButton* btnThemenhefteUebersicht = nullptr;
-  QPushButton* btnThemenSeite = nullptr;
-  QPushButton* btnClose = nullptr;
-  QPushButton* btnSearchThemes = nullptr;
-  QPushButton* btnSearchFulltext = nullptr;
-  QPushButton* btnSearchRevelation = nullptr;
-  QPushButton* btnPrintRevelation = nullptr;
-  QLineEdit* SucheThemen = nullptr;
-  QLineEdit* SucheVolltext = nullptr;
-  QLineEdit* SucheKundgabe = nullptr;
-  TOvcURL* OvcURL1 = nullptr;
-  QTimer* Timer1 = nullptr;
-  QMenu* mnuThemenhefte = nullptr;
-  QMenu* mnuSubThemeBooklets1 = nullptr;
-  QMenu* mnuSubThemeBooklets2 = nullptr;
+  ui::Panel* Panel1 = nullptr;
+  ui::Picture* imgBackground = nullptr;
+  ui::Label* Label1 = nullptr;
+  ui::Label* Label2 = nullptr;
+  ui::Label* Label3 = nullptr;
+  ui::Label* Label4 = nullptr;
+  ui::Label* Label5 = nullptr;
+  ui::Label* Label6 = nullptr;
+  ui::Label* lblKundgaben = nullptr;
+  ui::PushButton* btnInstallAcrobat = nullptr;
+  ui::PushButton* btnInstallSoftware = nullptr;
+  ui::PushButton* btnContent = nullptr;
+  ui::PushButton* btnIntroduction = nullptr;
+  ui::PushButton* btnBestellformular = nullptr;
+  ui::PushButton* btnHefte = nullptr;
+  ui::PushButton* btnThemenhefteUebersicht = nullptr;
+  ui::PushButton* btnThemenSeite = nullptr;
+  ui::PushButton* btnClose = nullptr;
+  ui::PushButton* btnSearchThemes = nullptr;
+  ui::PushButton* btnSearchFulltext = nullptr;
+  ui::PushButton* btnSearchRevelation = nullptr;
+  ui::PushButton* btnPrintRevelation = nullptr;
+  ui::Edit* SucheThemen = nullptr;
+  ui::Edit* SucheVolltext = nullptr;
+  ui::Edit* SucheKundgabe = nullptr;
+  ui::LinkLabel* OvcURL1 = nullptr;
+  std::unique_ptr<ui::Timer> Timer1;
+  std::unique_ptr<ui::PopupMenu> mnuThemenhefte;
+  ui::MenuItem* mnuSubThemeBooklets1 = nullptr;
+  ui::MenuItem* mnuSubThemeBooklets2 = nullptr;
 
   // The commands.
-  TActionList* MainFormActionList = nullptr;
-  QAction* cmdInstallAcrobat = nullptr;
-  QAction* cmdInstallSoftware = nullptr;
-  QAction* cmdContent = nullptr;
-  QAction* cmdIntroduction = nullptr;
-  QAction* cmdShowOrderForm = nullptr;
-  QAction* cmdOpenKundgaben = nullptr;
-  QAction* cmdShowThemenuebersicht = nullptr;
-  QAction* cmdClose = nullptr;
-  QAction* cmdSearchRevelation = nullptr;
-  QAction* cmdPrintRevelation = nullptr;
-  QAction* cmdSearchThemes = nullptr;
-  QAction* cmdSearchFulltext = nullptr;
-  QAction* cmdOpenThemeBooklet = nullptr;
+  ui::TActionList MainFormActionList;
+  ui::TAction* cmdInstallAcrobat = nullptr;
+  ui::TAction* cmdInstallSoftware = nullptr;
+  ui::TAction* cmdContent = nullptr;
+  ui::TAction* cmdIntroduction = nullptr;
+  ui::TAction* cmdShowOrderForm = nullptr;
+  ui::TAction* cmdOpenKundgaben = nullptr;
+  ui::TAction* cmdShowThemenuebersicht = nullptr;
+  ui::TAction* cmdClose = nullptr;
+  ui::TAction* cmdSearchRevelation = nullptr;
+  ui::TAction* cmdPrintRevelation = nullptr;
+  ui::TAction* cmdSearchThemes = nullptr;
+  ui::TAction* cmdSearchFulltext = nullptr;
+  ui::TAction* cmdOpenThemeBooklet = nullptr;
 
   // State of the window.
   bool MenuBuilt = false;
@@ -106,45 +98,38 @@ class TfrmMain : public QWidget {
   void FormActivate();
   void FormClose();
   void Timer1Timer();
-  void OnSuchfeldEnter(QLineEdit* field);
-  void OnSuchfeldExit(QLineEdit* field);
-  void OnSuchfeldClick(QLineEdit* field);
+  void OnSuchfeldEnter(ui::Edit& field);
+  void OnSuchfeldExit(ui::Edit& field);
+  void OnSuchfeldClick(ui::Edit& field);
   void SucheKundgabeKeyPress(char key);
   void SucheThemenKeyPress(char key);
   void SucheVolltextKeyPress(char key);
   void btnThemenSeiteClick();
   void OvcURL1Click();
   // The click handler of every booklet menu item; sender is the item.
-  void cmdOpenThemeBookletExecute(QAction* sender);
+  void cmdOpenThemeBookletExecute(ui::MenuItem& sender);
   void cmdSearchRevelationExecute();
   void cmdPrintRevelationExecute();
-  void cmdInstallAcrobatUpdate(QAction& action);
+  void cmdInstallAcrobatUpdate(ui::TAction& action);
   // The two word searches (their windows and logic live with the search).
   void cmdSearchThemesExecute();
   void cmdSearchFulltextExecute();
 
   // Where btnThemenSeiteClick opens mnuThemenhefte, in screen coordinates.
-  QPoint ThemenMenuPosition() const;
+  ui::Point ThemenMenuPosition() const;
   // Whether FormClose has run; the immediate termination skips it.
   bool FormCloseRan() const { return formCloseRan_; }
 
- protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
-  void CreateControls();
+  void BindControls();
   void CreateActions();
   void CreateMenu();
-  void SetTabOrder();
-  QLineEdit* SearchField(QObject* object) const;
-  void KeyPress(QLineEdit* field, QAction* command, char key);
+  void KeyPress(ui::Edit& field, ui::TAction& command, char key);
 
-  QList<QIcon> imageList_;
+  std::unique_ptr<ui::Form> form_;
+  ui::ImageList imageList_;
   TAbUnZipper Unzip_;
-  QPointer<QWidget> errorWindow_;
-  QLineEdit* focusedField_ = nullptr;  // the search field that was entered and not yet left
+  ui::Form* errorWindow_ = nullptr;
   bool formCloseRan_ = false;
 };
 

@@ -1,7 +1,5 @@
 // The main window's two word searches: the theme booklet search and the
 // full-text search, each ending in its modal result window.
-#include <QLineEdit>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +8,6 @@
 #include "app/autorun_resource.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"
-#include "platform/qt/qt_text.h"
 #include "search/SuchThemen.h"
 #include "search/SuchVolltext.h"
 #include "search/indexes.h"
@@ -22,7 +19,7 @@ namespace veridon {
 namespace {
 
 // A character that the code page lacks becomes kNoAnsiChar, which matches nothing.
-std::string FieldText(const QLineEdit& field) { return Utf16ToAnsiSearchText(field.text().toStdU16String()); }
+std::string FieldText(const ui::Edit& field) { return Utf16ToAnsiSearchText(field.WideText()); }
 
 }  // namespace
 
@@ -44,10 +41,10 @@ void TfrmMain::cmdSearchThemesExecute() {
     GetDialogs().InformationBox("Information", LoadResString(resNoResult));
     return;
   }
-  TfrmSuchThemen window(*this);
+  TfrmSuchThemen window(form_.get(), imageList_, Unzip_);
   window.SetSearchText(text);
   window.SetResultList(std::move(result));
-  window.exec();
+  window.ShowModal();
 }
 
 void TfrmMain::cmdSearchFulltextExecute() {
@@ -64,10 +61,10 @@ void TfrmMain::cmdSearchFulltextExecute() {
     case FulltextOutcome::Status::Found:
       break;
   }
-  TfrmSuchVolltext window(*this);
+  TfrmSuchVolltext window(form_.get(), imageList_, Unzip_);
   window.SetSearchText(text);
   window.SetResultList(std::make_unique<std::vector<std::string>>(std::move(outcome.lines)));
-  window.exec();
+  window.ShowModal();
 }
 
 }  // namespace veridon

@@ -15,7 +15,9 @@
 #include "platform/dialogs.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_toolkit.h"
 #include "platform/shell.h"
+#include "platform/ui/toolkit.h"
 #include "search/indexes.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
@@ -63,6 +65,8 @@ int main(int argc, char* argv[]) {
   veridon::SetDialogs(std::make_unique<veridon::QtDialogs>());
   veridon::SetApplication(std::make_unique<veridon::QtApplication>());
   veridon::SetShell(veridon::MakeSystemShell());
+  // The windows through Qt Widgets.
+  veridon::ui::SetToolkit(std::make_unique<veridon::qt::QtToolkit>());
 
   // The windows, in this order: the main window (its FormCreate opens the data
   // archive, arranges the install buttons and starts the verification) ...
@@ -74,13 +78,13 @@ int main(int argc, char* argv[]) {
   // ... and the defective-CD window TfrmError, hidden, which the main window's
   // timer shows once the verification has failed.
   veridon::TfrmError frmError;
-  frmMain.SetErrorWindow(&frmError);
+  frmMain.SetErrorWindow(&frmError.Form());
 
   // The message loop shows the main window; its first activation fills the
   // booklet menu. An immediate termination request ends the loop without
   // closing the main window, so FormClose does not run then.
-  frmMain.show();
-  const int exitCode = QApplication::exec();
+  frmMain.Form().Show();
+  const int exitCode = veridon::ui::GetToolkit().RunMessageLoop();
 
   FinaliseUnits();
   // Nothing waits for the verification: a run still going is cut off with the

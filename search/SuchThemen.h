@@ -1,37 +1,35 @@
 // The theme booklet search's result window: the matching booklets, the
 // description of the selected one and its proclamations, which the reader
-// opens or prints from here.
+// opens or prints from here. Its layout is data (Layout()), its behaviour the
+// handlers below, built by the window seam.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/widgets/TResultWindow.h"
-
-class QAction;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
+#include "platform/ui/actions.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/glyphs.h"
 
 namespace veridon {
 
-class TActionList;
-class TfrmMain;
-class TListBox;
-class TOvcPictureLabel;
+class TAbUnZipper;
 
-class TfrmSuchThemen : public TResultWindow {
-  Q_OBJECT
+class TfrmSuchThemen {
  public:
-  // The frame's outer size; the window is centred on the desktop.
-  static constexpr int kWidth = 696;
-  static constexpr int kHeight = 410;
+  static ui::FormDesc Layout();
 
-  // owner: the main window, whose pictures the actions show and whose data
-  // archive the print command reads.
-  explicit TfrmSuchThemen(TfrmMain& owner);
-  ~TfrmSuchThemen() override;
+  // owner: the window it belongs to (the main window); images: the pictures
+  // its actions show; unzip: the data archive the print command reads.
+  TfrmSuchThemen(ui::Form* owner, const ui::ImageList& images, TAbUnZipper& unzip);
+  ~TfrmSuchThemen();
+  TfrmSuchThemen(const TfrmSuchThemen&) = delete;
+  TfrmSuchThemen& operator=(const TfrmSuchThemen&) = delete;
+
+  ui::Form& Form() { return *form_; }
+  // Shows the window modal; returns once it has closed.
+  void ShowModal() { form_->ShowModal(); }
 
   // The search text as typed (Windows-1252); shown in the notice.
   void SetSearchText(const std::string& text);
@@ -42,23 +40,23 @@ class TfrmSuchThemen : public TResultWindow {
   const std::vector<std::string>* ResultList() const { return ResultList_.get(); }
 
   // Controls.
-  TOvcPictureLabel* txtTitle = nullptr;
-  QLabel* txtNotify = nullptr;
-  QLabel* txtDef1 = nullptr;
-  QPlainTextEdit* Subtitle = nullptr;
-  QLabel* txtDef2 = nullptr;
-  TListBox* BegriffBox = nullptr;
-  TListBox* X = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QPushButton* BitBtn3 = nullptr;
+  ui::Label* txtTitle = nullptr;
+  ui::Label* txtNotify = nullptr;
+  ui::Label* txtDef1 = nullptr;
+  ui::Memo* Subtitle = nullptr;
+  ui::Label* txtDef2 = nullptr;
+  ui::ListBox* BegriffBox = nullptr;
+  ui::ListBox* X = nullptr;
+  ui::PushButton* BitBtn1 = nullptr;
+  ui::PushButton* BitBtn2 = nullptr;
+  ui::PushButton* BitBtn3 = nullptr;
 
   // Actions.
-  TActionList* ActionList = nullptr;
-  QAction* cmdClose = nullptr;
-  QAction* cmdOpen = nullptr;
-  QAction* cmdPrint = nullptr;
-  QAction* cmdSync = nullptr;
+  ui::TActionList ActionList;
+  ui::TAction* cmdClose = nullptr;
+  ui::TAction* cmdOpen = nullptr;
+  ui::TAction* cmdPrint = nullptr;
+  ui::TAction* cmdSync = nullptr;
 
   // Handlers.
   void FormCreate();
@@ -69,19 +67,14 @@ class TfrmSuchThemen : public TResultWindow {
   void cmdPrintExecute();
   void cmdCloseExecute();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void CreateControls();
-  void CreateActions();
   // The proclamation number of X's selected line; empty when none is selected.
   std::string SelectedNumber() const;
 
-  TfrmMain& owner_;
+  std::unique_ptr<ui::Form> form_;
+  TAbUnZipper& unzip_;
   std::string SearchText_;
   std::unique_ptr<std::vector<std::string>> ResultList_;
-  bool placed_ = false;
 };
 
 }  // namespace veridon

@@ -1,110 +1,95 @@
 #include "search/SuchVolltext.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
-
-#include "app/autorun_main.h"
 #include "app/autorun_resource.h"
 #include "app/proclamation.h"
-#include "app/widgets/ActionList.h"
-#include "app/widgets/Controls.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TOvcPictureLabel.h"
-#include "platform/ansi.h"
-#include "platform/qt/qt_text.h"
+#include "platform/ui/toolkit.h"
 #include "search/query.h"
 #include "search/revelation.h"
 
 namespace veridon {
 
-TfrmSuchVolltext::TfrmSuchVolltext(TfrmMain& owner)
-    : TResultWindow(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner) {
-  setObjectName("frmSuchVolltext");
-  setWindowTitle("Suchergebnis");
-  setFont(PixelFont("MS Sans Serif", 11));
-  setFixedSize(kClientWidth, kClientHeight);
-  CreateActions();
-  CreateControls();
+using ui::ControlKind;
+
+ui::FormDesc TfrmSuchVolltext::Layout() {
+  ui::FormDesc desc;
+  desc.name = "frmSuchVolltext";
+  desc.caption = "Suchergebnis";
+  desc.border = ui::FormBorder::Dialog;
+  desc.size = {339, 453};
+  desc.placement = ui::FormPlacement::CentreOfScreen;
+  desc.font = {.family = "MS Sans Serif", .pixels = 11};
+  desc.controls = {
+      {.name = "txtTitle", .kind = ControlKind::PictureLabel, .rect = {24, 8, 0, 0},
+       .font = {.family = "Arial", .pixels = 21}},
+      // Plain text: the search text is shown as typed.
+      {.name = "txtNotify", .kind = ControlKind::Label, .rect = {16, 40, 313, 81}, .font = {.pixels = 13},
+       .wordWrap = true},
+      {.name = "BegriffBox", .kind = ControlKind::ListBox, .rect = {8, 136, 321, 273}, .itemHeight = 13},
+      {.name = "BitBtn1", .kind = ControlKind::PushButton, .rect = {8, 416, 97, 25}},
+      {.name = "BitBtn2", .kind = ControlKind::PushButton, .rect = {120, 416, 97, 25}},
+      {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {232, 416, 99, 25}},
+  };
+  return desc;
+}
+
+TfrmSuchVolltext::TfrmSuchVolltext(ui::Form* owner, const ui::ImageList& images, TAbUnZipper& unzip)
+    : unzip_(unzip) {
+  // The buttons show the pictures of their actions from the image list.
+  ui::FormDesc desc = Layout();
+  const std::pair<const char*, int> pictures[] = {{"BitBtn1", 10}, {"BitBtn2", 6}, {"BitBtn3", 8}};
+  for (const auto& [button, image] : pictures) {
+    for (ui::ControlDesc& c : desc.controls) {
+      if (c.name == button) c.glyph = images.Glyph(image);
+    }
+  }
+  form_ = ui::GetToolkit().CreateForm(desc, owner);
+  ui::Form& f = *form_;
+  txtTitle = &f.Get<ui::Label>("txtTitle");
+  txtNotify = &f.Get<ui::Label>("txtNotify");
+  BegriffBox = &f.Get<ui::ListBox>("BegriffBox");
+  BitBtn1 = &f.Get<ui::PushButton>("BitBtn1");
+  BitBtn2 = &f.Get<ui::PushButton>("BitBtn2");
+  BitBtn3 = &f.Get<ui::PushButton>("BitBtn3");
+
+  cmdOpenRevelation = &ActionList.Add("cmdOpenRevelation", "Anzeigen", 10, [this] { cmdOpenRevelationExecute(); });
+  cmdPrintRevelation = &ActionList.Add("cmdPrintRevelation", "Drucken", 6, [this] { cmdPrintRevelationExecute(); });
+  cmdClose = &ActionList.Add("cmdClose", "Schlie\xDF" "en", 8, [this] { cmdCloseExecute(); });
+  ui::BindButton(*BitBtn1, *cmdOpenRevelation);
+  ui::BindButton(*BitBtn2, *cmdPrintRevelation);
+  ui::BindButton(*BitBtn3, *cmdClose);
+
+  BegriffBox->OnDblClick = [this] { BegriffBoxDblClick(); };
+  form_->OnClose = [this] { FormClose(); };
   FormCreate();
 }
 
 TfrmSuchVolltext::~TfrmSuchVolltext() = default;
 
-void TfrmSuchVolltext::CreateActions() {
-  ActionList = new TActionList(owner_.ImageList(), this);
-  ActionList->setObjectName("ActionList");
-  cmdOpenRevelation =
-      ActionList->Add("cmdOpenRevelation", "Anzeigen", 10, [this] { cmdOpenRevelationExecute(); });
-  cmdPrintRevelation =
-      ActionList->Add("cmdPrintRevelation", "Drucken", 6, [this] { cmdPrintRevelationExecute(); });
-  cmdClose = ActionList->Add("cmdClose", QString::fromUtf8("Schließen"), 8, [this] { cmdCloseExecute(); });
-}
-
-void TfrmSuchVolltext::CreateControls() {
-  txtTitle = new TOvcPictureLabel(this);
-  txtTitle->setObjectName("txtTitle");
-  txtTitle->setFont(PixelFont("Arial", 21));
-  txtTitle->move(24, 8);
-
-  // Plain text: the search text is shown as typed.
-  txtNotify = MakeTextLabel(this, "txtNotify", {16, 40, 313, 81});
-  QFont notifyFont = font();
-  notifyFont.setPixelSize(13);
-  txtNotify->setFont(notifyFont);
-
-  BegriffBox = new TListBox(13, this);
-  BegriffBox->setObjectName("BegriffBox");
-  BegriffBox->setGeometry(8, 136, 321, 273);
-  connect(BegriffBox, &QListWidget::itemDoubleClicked, this, [this] { BegriffBoxDblClick(); });
-
-  BitBtn1 = MakeActionButton(this, "BitBtn1", {8, 416, 97, 25}, *cmdOpenRevelation);
-  BitBtn2 = MakeActionButton(this, "BitBtn2", {120, 416, 97, 25}, *cmdPrintRevelation);
-  BitBtn3 = MakeActionButton(this, "BitBtn3", {232, 416, 99, 25}, *cmdClose);
-}
-
 void TfrmSuchVolltext::FormCreate() {
-  setWindowTitle(AnsiToQString(LoadResString(resSearchResultCaption)));
-  txtTitle->setText(AnsiToQString(LoadResString(resFullTextSearchTitle)));
-  BitBtn1->setText(AnsiToQString(LoadResString(resOpen)));
-  BitBtn2->setText(AnsiToQString(LoadResString(resPrint)));
-  BitBtn3->setText(AnsiToQString(LoadResString(resClose)));
+  form_->SetCaption(LoadResString(resSearchResultCaption));
+  txtTitle->SetCaption(LoadResString(resFullTextSearchTitle));
+  BitBtn1->SetCaption(LoadResString(resOpen));
+  BitBtn2->SetCaption(LoadResString(resPrint));
+  BitBtn3->SetCaption(LoadResString(resClose));
 }
 
+// However the window is closed.
 void TfrmSuchVolltext::FormClose() { ResultList_.reset(); }
-
-void TfrmSuchVolltext::done(int result) {
-  FormClose();
-  QDialog::done(result);
-}
-
-void TfrmSuchVolltext::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (placed_) return;
-  placed_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect outer = frameGeometry();
-    outer.moveCenter(screen->geometry().center());
-    move(outer.topLeft());
-  }
-}
 
 void TfrmSuchVolltext::SetSearchText(const std::string& text) {
   SearchText_ = text;
-  txtNotify->setText(AnsiToQString(FormatResString(resFullTextNotice, text)));
+  txtNotify->SetCaption(FormatResString(resFullTextNotice, text));
 }
 
 void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> list) {
   ResultList_ = std::move(list);
-  BegriffBox->clear();
+  BegriffBox->Clear();
   if (!ResultList_) return;
-  for (const std::string& line : *ResultList_) BegriffBox->addItem(AnsiToQString(line));
+  for (const std::string& line : *ResultList_) BegriffBox->Add(line);
   BegriffBox->SetItemIndex(-1);
 }
 
-void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->trigger(); }
+void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->Execute(); }
 
 std::string TfrmSuchVolltext::SelectedNumber() const { return NumberOfResultLine(BegriffBox->SelectedText()); }
 
@@ -118,9 +103,9 @@ void TfrmSuchVolltext::cmdOpenRevelationExecute() {
 void TfrmSuchVolltext::cmdPrintRevelationExecute() {
   const std::string number = SelectedNumber();
   if (number.empty()) return;
-  PrintProclamation(owner_.Unzip(), number);
+  PrintProclamation(unzip_, number);
 }
 
-void TfrmSuchVolltext::cmdCloseExecute() { reject(); }
+void TfrmSuchVolltext::cmdCloseExecute() { form_->Close(); }
 
 }  // namespace veridon

@@ -1,33 +1,34 @@
 // The full-text search's result window: the proclamations that contain every
-// search word, which the reader opens or prints from here.
+// search word, which the reader opens or prints from here. Its layout is data
+// (Layout()), its behaviour the handlers below, built by the window seam.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/widgets/TResultWindow.h"
-
-class QAction;
-class QLabel;
-class QPushButton;
+#include "platform/ui/actions.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/glyphs.h"
 
 namespace veridon {
 
-class TActionList;
-class TfrmMain;
-class TListBox;
-class TOvcPictureLabel;
+class TAbUnZipper;
 
-class TfrmSuchVolltext : public TResultWindow {
-  Q_OBJECT
+class TfrmSuchVolltext {
  public:
-  // The client area; the window is centred on the screen.
-  static constexpr int kClientWidth = 339;
-  static constexpr int kClientHeight = 453;
+  static ui::FormDesc Layout();
 
-  explicit TfrmSuchVolltext(TfrmMain& owner);
-  ~TfrmSuchVolltext() override;
+  // owner: the window it belongs to (the main window); images: the pictures
+  // its actions show; unzip: the data archive the print command reads.
+  TfrmSuchVolltext(ui::Form* owner, const ui::ImageList& images, TAbUnZipper& unzip);
+  ~TfrmSuchVolltext();
+  TfrmSuchVolltext(const TfrmSuchVolltext&) = delete;
+  TfrmSuchVolltext& operator=(const TfrmSuchVolltext&) = delete;
+
+  ui::Form& Form() { return *form_; }
+  // Shows the window modal; returns once it has closed.
+  void ShowModal() { form_->ShowModal(); }
 
   // The search text as typed (Windows-1252); shown in the notice.
   void SetSearchText(const std::string& text);
@@ -38,18 +39,18 @@ class TfrmSuchVolltext : public TResultWindow {
   const std::vector<std::string>* ResultList() const { return ResultList_.get(); }
 
   // Controls.
-  TOvcPictureLabel* txtTitle = nullptr;
-  QLabel* txtNotify = nullptr;
-  TListBox* BegriffBox = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QPushButton* BitBtn3 = nullptr;
+  ui::Label* txtTitle = nullptr;
+  ui::Label* txtNotify = nullptr;
+  ui::ListBox* BegriffBox = nullptr;
+  ui::PushButton* BitBtn1 = nullptr;
+  ui::PushButton* BitBtn2 = nullptr;
+  ui::PushButton* BitBtn3 = nullptr;
 
   // Actions.
-  TActionList* ActionList = nullptr;
-  QAction* cmdOpenRevelation = nullptr;
-  QAction* cmdPrintRevelation = nullptr;
-  QAction* cmdClose = nullptr;
+  ui::TActionList ActionList;
+  ui::TAction* cmdOpenRevelation = nullptr;
+  ui::TAction* cmdPrintRevelation = nullptr;
+  ui::TAction* cmdClose = nullptr;
 
   // Handlers.
   void FormCreate();
@@ -59,19 +60,13 @@ class TfrmSuchVolltext : public TResultWindow {
   void cmdPrintRevelationExecute();
   void cmdCloseExecute();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void done(int result) override;
-
  private:
-  void CreateControls();
-  void CreateActions();
   std::string SelectedNumber() const;
 
-  TfrmMain& owner_;
+  std::unique_ptr<ui::Form> form_;
+  TAbUnZipper& unzip_;
   std::string SearchText_;
   std::unique_ptr<std::vector<std::string>> ResultList_;
-  bool placed_ = false;
 };
 
 }  // namespace veridon

@@ -1,46 +1,45 @@
 // The defective-CD window: tells the reader that the CD failed its
 // verification and offers to print an order form for a new copy, to install
 // Adobe Reader from the CD, or to close the program. Created hidden; the main
-// window's timer shows it once InstallationFailed is set.
+// window's timer shows it once InstallationFailed is set. Its layout is data
+// (Layout()), built by the window seam.
 #pragma once
 
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
+#include <memory>
+
+#include "platform/ui/controls.h"
 
 namespace veridon {
 
-class TfrmError : public QWidget {
-  Q_OBJECT
-
+class TfrmError {
  public:
-  explicit TfrmError(QWidget* parent = nullptr);
-
   static constexpr int kClientWidth = 775;
   static constexpr int kClientHeight = 446;
-  static constexpr int kPictureWidth = 248;
-  static constexpr int kPictureHeight = 369;
 
-  QLabel* TntLabel1 = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* Information = nullptr;
-  QLabel* txtProblems = nullptr;
-  QPushButton* btnAcrobat = nullptr;
-  QPushButton* btnPrint = nullptr;
-  QPushButton* btnClose = nullptr;
+  static ui::FormDesc Layout();
 
- public slots:
+  TfrmError();
+  ~TfrmError();
+  TfrmError(const TfrmError&) = delete;
+  TfrmError& operator=(const TfrmError&) = delete;
+
+  ui::Form& Form() { return *form_; }
+
+  ui::Label* TntLabel1 = nullptr;
+  ui::Picture* Image1 = nullptr;
+  ui::Label* Information = nullptr;
+  ui::Label* txtProblems = nullptr;
+  ui::PushButton* btnAcrobat = nullptr;
+  ui::PushButton* btnPrint = nullptr;
+  ui::PushButton* btnClose = nullptr;
+
+  void FormCreate();
   void btnCloseClick();
   void btnPrintClick();
   void btnAcrobatClick();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void FormCreate();
-  void CentreOnDesktop();
-  bool placed_ = false;
+  std::unique_ptr<ui::Form> form_;
 };
 
 }  // namespace veridon

@@ -1,64 +1,46 @@
 // The progress window: a small borderless, partly transparent window in the
 // bottom-left corner of the screen that shows the verification's current step
-// and progress while it runs.
+// and progress while it runs. Its layout is data (Layout()), built by the
+// window seam.
 #pragma once
 
-#include <QLabel>
-#include <QWidget>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/ui/controls.h"
 #include "verify/autorun_check.h"
 
 namespace veridon {
 
-// A horizontal progress meter. It stores any value but fills
-// min(max(value, 0), 100) per cent of its length in lime green; the rest is
-// the window colour, inside a single sunken border. No percentage text.
-class TOvcMeter : public QWidget {
-  Q_OBJECT
-
+class TfrmStatusDialog : public StatusSink {
  public:
-  explicit TOvcMeter(QWidget* parent = nullptr);
-  void SetValue(int value);
-  int Value() const { return value_; }
-  // The filled width in pixels, inside the border.
-  int FilledWidth() const;
+  static constexpr int kClientWidth = 312;
+  static constexpr int kClientHeight = 61;
+  static constexpr int kInnerBorder = 2;
 
-  static constexpr int kBorder = 1;
+  static ui::FormDesc Layout();
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int value_ = 0;
-};
-
-class TfrmStatusDialog : public QWidget, public StatusSink {
-  Q_OBJECT
-
- public:
   // Creates the window and shows it (FormCreate).
-  explicit TfrmStatusDialog(QWidget* parent = nullptr);
+  TfrmStatusDialog();
   // Stops being the program's StatusDialog() if it was.
   ~TfrmStatusDialog() override;
+  TfrmStatusDialog(const TfrmStatusDialog&) = delete;
+  TfrmStatusDialog& operator=(const TfrmStatusDialog&) = delete;
+
+  ui::Form& Form() { return *form_; }
 
   // StatusSink: both run on the main thread.
   void UpdateStatus(const std::u16string& text, std::int32_t percent) override;
   void HideStatusDialog() override;
 
-  static constexpr int kClientWidth = 312;
-  static constexpr int kClientHeight = 61;
-  static constexpr int kInnerBorder = 2;
-
-  QLabel* Hinweis = nullptr;
-  TOvcMeter* Fortschritt = nullptr;
+  ui::Label* Hinweis = nullptr;
+  ui::Meter* Fortschritt = nullptr;
 
  private:
   void FormCreate();
 
-  QWidget* client_ = nullptr;
+  std::unique_ptr<ui::Form> form_;
 };
 
 }  // namespace veridon

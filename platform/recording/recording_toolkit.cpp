@@ -63,8 +63,16 @@ RecordingEdit::RecordingEdit(RecordingForm& form, const ControlDesc& desc)
 
 void RecordingEdit::SetText(const std::string& text) {
   text_ = text;
+  wide_.clear();
   selStart_ = 0;
   selLength_ = 0;
+}
+
+std::u16string RecordingEdit::WideText() const { return wide_.empty() ? AnsiToUtf16(text_) : wide_; }
+
+void RecordingEdit::SetWideText(const std::u16string& text) {
+  SetText(Utf16ToAnsi(text));
+  wide_ = text;
 }
 
 void RecordingEdit::SelectAll() {
@@ -83,6 +91,7 @@ void RecordingEdit::ClickAt(int position) {
 void RecordingEdit::Type(const std::string& text) {
   for (char c : text) {
     if (OnKeyPress) form_.RunEvent([this, c] { OnKeyPress(c); });
+    wide_.clear();
     text_.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, c);
     ++selStart_;
     selLength_ = 0;

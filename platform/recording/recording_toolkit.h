@@ -104,6 +104,7 @@ class RecordingEdit : public RecordingControl<Edit> {
   RecordingEdit(RecordingForm& form, const ControlDesc& desc);
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override;
+  std::u16string WideText() const override;
   void SelectAll() override;
   int SelStart() const override { return selStart_; }
   int SelLength() const override { return selLength_; }
@@ -119,9 +120,12 @@ class RecordingEdit : public RecordingControl<Edit> {
   void Type(const std::string& text);
   // The user presses a character key (13: Enter): OnKeyPress.
   void PressKey(char key);
+  // The user puts text into the field that Windows-1252 may lack (pasted).
+  void SetWideText(const std::u16string& text);
 
  private:
   std::string text_;
+  std::u16string wide_;  // set by SetWideText until the text changes otherwise
   int selStart_ = 0;
   int selLength_ = 0;
 };

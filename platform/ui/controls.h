@@ -124,6 +124,9 @@ class Edit : public Control {
 
   virtual std::string Text() const = 0;
   virtual void SetText(const std::string& text) = 0;
+  // The text as typed, in UTF-16: a character that Windows-1252 lacks is kept
+  // (Text() cannot say it), so that a search can tell it apart.
+  virtual std::u16string WideText() const = 0;
   virtual void SelectAll() = 0;
   // The selection: its first character and its length (0: the caret alone,
   // at SelStart).

@@ -185,6 +185,7 @@ struct FormDesc {
   // The program's main window: closing it (by its close button, the system
   // menu or Form::Close) ends the message loop once its OnClose has run.
   bool isMainForm = false;
+  int icon = -1;  // the window's icon, a GlyphId; -1: the toolkit's default
   std::vector<ControlDesc> controls;  // in creation order
 
   const ControlDesc* Find(const std::string& controlName) const {

@@ -13,6 +13,9 @@
 #include "app/state.h"
 #include "platform/application.h"
 #include "platform/qt/qt_application.h"
+#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/qt_widgets.h"
+#include "platform/ui/toolkit.h"
 #include "support/event_loop.h"
 #include "tests/verify/test_cd.h"
 #include "verify/autorun_check.h"
@@ -41,13 +44,16 @@ class VerificationThreadTest : public CdTest {
   void SetUp() override {
     CdTest::SetUp();
     SetApplication(std::make_unique<QtApplication>());
+    previousToolkit_ = ui::SetToolkit(std::make_unique<qt::QtToolkit>());
   }
   void TearDown() override {
     // Never leave a run behind for the next test.
     EXPECT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
     SetStatusDialog(nullptr);
+    ui::SetToolkit(std::move(previousToolkit_));
     CdTest::TearDown();
   }
+  std::unique_ptr<ui::Toolkit> previousToolkit_;
 };
 
 TEST_F(VerificationThreadTest, GoodCdShowsEveryStepAndHidesTheProgressWindow) {
@@ -57,13 +63,14 @@ TEST_F(VerificationThreadTest, GoodCdShowsEveryStepAndHidesTheProgressWindow) {
   TCheckInstallation::Start();
   ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_FALSE(IsInstallationFailed());
-  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.Form().Visible());
   EXPECT_TRUE(dialog.onMainThread);
   ASSERT_EQ(dialog.percents.size(), 55u);
   EXPECT_EQ(dialog.percents.front(), 0);
   EXPECT_EQ(dialog.percents.back(), 105);
-  EXPECT_EQ(dialog.Hinweis->text(), QStringLiteral("Verifying installation...."));
-  EXPECT_EQ(dialog.Fortschritt->FilledWidth(), dialog.Fortschritt->width() - 2 * TOvcMeter::kBorder);
+  EXPECT_EQ(dialog.Hinweis->Caption(), "Verifying installation....");
+  const auto* meter = static_cast<qt::TOvcMeter*>(qt::WidgetOf(dialog.Form(), "Fortschritt"));
+  EXPECT_EQ(meter->FilledWidth(), meter->width() - 2 * qt::TOvcMeter::kBorder);
 }
 
 TEST_F(VerificationThreadTest, TamperedCdFailsAndStillHidesTheProgressWindow) {
@@ -74,7 +81,7 @@ TEST_F(VerificationThreadTest, TamperedCdFailsAndStillHidesTheProgressWindow) {
   TCheckInstallation::Start();
   ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_TRUE(IsInstallationFailed());
-  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.Form().Visible());
   EXPECT_EQ(dialog.percents.back(), 55);
 }
 
@@ -86,9 +93,9 @@ TEST_F(VerificationThreadTest, MissingControlFileLeavesTheProgressWindowInItsSta
   TCheckInstallation::Start();
   ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
   EXPECT_TRUE(IsInstallationFailed());
-  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.Form().Visible());
   EXPECT_TRUE(dialog.percents.empty());
-  EXPECT_TRUE(dialog.Hinweis->text().isEmpty());
+  EXPECT_TRUE(dialog.Hinweis->Caption().empty());
 }
 
 TEST_F(VerificationThreadTest, RunStartedBeforeTheProgressWindowExistsReportsToItOnceItDoes) {
@@ -97,7 +104,7 @@ TEST_F(VerificationThreadTest, RunStartedBeforeTheProgressWindowExistsReportsToI
   WatchedStatusDialog dialog;
   SetStatusDialog(&dialog);
   ASSERT_TRUE(RunLoopUntil([] { return !TCheckInstallation::Running(); }, kDeadlineMs));
-  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.Form().Visible());
   ASSERT_FALSE(dialog.percents.empty());
   EXPECT_EQ(dialog.percents.back(), 105);
 }

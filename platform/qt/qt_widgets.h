@@ -1,0 +1,120 @@
+// The Qt widgets behind the window seam's controls where Qt has none of its
+// own: the link label, the shadowed title label, the list box with a fixed
+// line height, the progress meter and the push button that Enter clicks.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+
+namespace veridon::qt {
+
+// A font of a family at a size in pixels.
+QFont PixelFont(const QString& family, int pixels);
+
+// The 16 x 16 picture of a glyph (ui::GlyphId); a blank one for an unknown id.
+QImage DrawGlyph(int glyph);
+QIcon GlyphIcon(int glyph);
+
+// The larger pictures (ui::PictureId); a null pixmap for none.
+QPixmap DrawPicture(int picture);
+
+// A link label: navy and underlined, a hand cursor, red while the mouse is
+// over it; a click with the left button emits clicked().
+class TOvcURL : public QLabel {
+  Q_OBJECT
+ public:
+  static inline const QColor kColour{0x00, 0x00, 0x80};           // navy
+  static inline const QColor kHighlightColour{0xFF, 0x00, 0x00};  // red
+
+  explicit TOvcURL(QWidget* parent = nullptr);
+  bool Hovered() const { return hovered_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void SetHovered(bool hovered);
+  bool hovered_ = false;
+  bool pressed_ = false;
+};
+
+// A title label drawn with a shadow: the text once in the shadow colour,
+// moved down and right by the shadow depth, and once in the label's own
+// colour on top. The label sizes itself to its text.
+class TOvcPictureLabel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kShadowDepth = 2;
+  static inline const QColor kShadowColour{0x80, 0x80, 0x80};
+
+  explicit TOvcPictureLabel(QWidget* parent = nullptr);
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  void setFont(const QFont& font);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
+// A list box of text lines with a fixed line height.
+class TListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit TListBox(int itemHeight, QWidget* parent = nullptr);
+  int ItemHeight() const { return itemHeight_; }
+  int ItemIndex() const;  // -1 when none is selected
+  void SetItemIndex(int index);
+
+ private:
+  int itemHeight_;
+};
+
+// A horizontal progress meter. It stores any value but fills
+// min(max(value, 0), 100) per cent of its length in lime green; the rest is
+// the window colour, inside a single sunken border. No percentage text.
+class TOvcMeter : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kBorder = 1;
+  explicit TOvcMeter(QWidget* parent = nullptr);
+  void SetValue(int value);
+  int Value() const { return value_; }
+  int FilledWidth() const;  // inside the border
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int value_ = 0;
+};
+
+// A push button that Enter clicks as Space does while it has the focus, and
+// that never becomes a dialog's default button.
+class TSeamButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit TSeamButton(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace veridon::qt

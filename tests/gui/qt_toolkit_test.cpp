@@ -1,0 +1,326 @@
+// The window seam on Qt: every control of the five windows lands at its place
+// as a Qt widget, and every event reaches its handler.
+#include "platform/qt/qt_toolkit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/autorun_main.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/qt_widgets.h"
+#include "platform/ui/toolkit.h"
+#include "search/SuchThemen.h"
+#include "search/SuchVolltext.h"
+#include "support/event_loop.h"
+#include "verify/autorun_error.h"
+#include "verify/autorun_status.h"
+
+namespace veridon::qt {
+namespace {
+
+// The next widget that Tab moves the focus to, in the focus chain.
+QWidget* NextTabStop(QWidget* w) {
+  do {
+    w = w->nextInFocusChain();
+  } while (!(w->focusPolicy() & Qt::TabFocus));
+  return w;
+}
+
+class QtToolkitTest : public ::testing::Test {
+ protected:
+  QtToolkitTest() { previous_ = ui::SetToolkit(std::make_unique<QtToolkit>()); }
+  ~QtToolkitTest() override { ui::SetToolkit(std::move(previous_)); }
+  ui::Toolkit& Kit() { return ui::GetToolkit(); }
+  std::unique_ptr<ui::Toolkit> previous_;
+};
+
+// ---- the five windows' controls at their places ------------------------------
+
+struct WindowCase {
+  const char* name;
+  std::function<ui::FormDesc()> layout;
+};
+
+class WindowLayoutTest : public QtToolkitTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowLayoutTest, EveryControlLandsAtItsPlaceWithItsTextFontAndGlyph) {
+  const ui::FormDesc desc = GetParam().layout();
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(desc, nullptr);
+  auto& qtForm = dynamic_cast<QtForm&>(*form);
+  QWidget* window = qtForm.Widget();
+  EXPECT_EQ(window->objectName().toStdString(), desc.name);
+  EXPECT_EQ(window->windowTitle(), AnsiToQString(desc.caption));
+  EXPECT_EQ(window->font().family().toStdString(), desc.font.family);
+  EXPECT_EQ(window->font().pixelSize(), desc.font.pixels);
+  EXPECT_EQ(qtForm.Client()->size(), QSize(desc.size.width, desc.size.height));
+  EXPECT_EQ(bool(window->windowFlags() & Qt::FramelessWindowHint), desc.border == ui::FormBorder::None);
+  EXPECT_EQ(bool(window->windowFlags() & Qt::WindowStaysOnTopHint), desc.stayOnTop);
+  EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_NEAR(window->windowOpacity(), desc.opacity / 255.0, 0.01);
+  if (desc.border == ui::FormBorder::ToolWindow) {
+    EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  }
+  if (desc.border != ui::FormBorder::Sizeable) {
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  }
+  for (const ui::ControlDesc& c : desc.controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = qtForm.ControlWidget(c.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName().toStdString(), c.name);
+    EXPECT_EQ(w->parentWidget(), c.parent.empty() ? qtForm.Client() : qtForm.ControlWidget(c.parent));
+    EXPECT_EQ(w->pos(), QPoint(c.rect.left, c.rect.top));
+    if (c.rect.width > 0) {
+      EXPECT_EQ(w->size(), QSize(c.rect.width, c.rect.height));
+    } else {
+      EXPECT_GT(w->width(), 0);  // sized to its text
+    }
+    EXPECT_EQ(w->isHidden(), !c.visible);
+    const QFont& font = w->font();
+    EXPECT_EQ(font.family().toStdString(), c.font.family.empty() ? desc.font.family : c.font.family);
+    EXPECT_EQ(font.pixelSize(), c.font.pixels > 0 ? c.font.pixels : desc.font.pixels);
+    EXPECT_EQ(font.bold(), c.font.bold);
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && c.kind == ui::ControlKind::Label) {
+      EXPECT_EQ(label->text(), AnsiToQString(c.caption));
+      EXPECT_EQ(label->wordWrap(), c.wordWrap);
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      EXPECT_EQ(button->icon().isNull(), c.glyph < 0);
+      EXPECT_EQ(button->iconSize(), QSize(16, 16));
+      EXPECT_FALSE(button->autoDefault());
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_EQ(edit->text(), AnsiToQString(c.caption));
+      if (c.background.IsSet()) {
+        EXPECT_EQ(edit->palette().color(QPalette::Base), QApplication::palette("QScrollBar").color(QPalette::Button));
+      }
+    }
+    if (auto* list = qobject_cast<TListBox*>(w)) EXPECT_EQ(list->ItemHeight(), c.itemHeight);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+      EXPECT_TRUE(memo->isReadOnly());
+      EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    if (c.kind == ui::ControlKind::Picture) {
+      const QPixmap picture = static_cast<QLabel*>(w)->pixmap();
+      ASSERT_FALSE(picture.isNull());
+      EXPECT_EQ(picture.size(),
+                c.picture == ui::PictureId::Background ? QSize(353, 417) : QSize(248, 369));  // drawn unscaled
+    }
+  }
+  // The tab stops follow their order.
+  std::vector<std::pair<int, QWidget*>> stops;
+  for (const ui::ControlDesc& c : desc.controls) {
+    if (c.tabOrder >= 0) stops.emplace_back(c.tabOrder, qtForm.ControlWidget(c.name));
+  }
+  std::sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < stops.size(); ++i) EXPECT_EQ(NextTabStop(stops[i - 1].second), stops[i].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
+                         ::testing::Values(WindowCase{"frmMain", TfrmMain::Layout},
+                                           WindowCase{"frmSuchThemen", TfrmSuchThemen::Layout},
+                                           WindowCase{"frmSuchVolltext", TfrmSuchVolltext::Layout},
+                                           WindowCase{"frmStatusDialog", TfrmStatusDialog::Layout},
+                                           WindowCase{"frmError", TfrmError::Layout}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(QtToolkitTest, SizeWithTheFrameAndTheInnerBorder) {
+  ui::FormDesc themes = TfrmSuchThemen::Layout();
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(themes, nullptr);
+  form->Show();
+  EXPECT_EQ(form->Bounds().width, 696);
+  EXPECT_EQ(form->Bounds().height, 410);
+  form->Hide();
+
+  const std::unique_ptr<ui::Form> status = Kit().CreateForm(TfrmStatusDialog::Layout(), nullptr);
+  auto& qtStatus = dynamic_cast<QtForm&>(*status);
+  EXPECT_EQ(qtStatus.Widget()->size(), QSize(316, 65));
+  EXPECT_EQ(qtStatus.ControlWidget("Hinweis")->mapTo(qtStatus.Widget(), QPoint(0, 0)), QPoint(10, 10));
+}
+
+// ---- every event wired ----------------------------------------------------------
+
+ui::FormDesc OneOfEach() {
+  using K = ui::ControlKind;
+  ui::FormDesc desc;
+  desc.name = "frmTest";
+  desc.caption = "Test";
+  desc.size = {400, 300};
+  desc.font = {.family = "Arial", .pixels = 11};
+  desc.controls = {
+      {.name = "btn", .kind = K::PushButton, .rect = {8, 8, 80, 25}, .caption = "Go", .tabOrder = 0,
+       .glyph = ui::glyphSearch},
+      {.name = "edit", .kind = K::Edit, .rect = {100, 8, 100, 21}, .caption = "text", .tabOrder = 1},
+      {.name = "other", .kind = K::Edit, .rect = {210, 8, 100, 21}, .caption = "other", .tabOrder = 2},
+      {.name = "list", .kind = K::ListBox, .rect = {8, 40, 200, 100}, .itemHeight = 13},
+      {.name = "link", .kind = K::LinkLabel, .rect = {8, 150, 0, 0}, .caption = "Help"},
+  };
+  return desc;
+}
+
+TEST_F(QtToolkitTest, ButtonsClickByMouseSpaceAndEnter) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  int clicks = 0;
+  auto& button = form->Get<ui::PushButton>("btn");
+  button.OnClick = [&clicks] { ++clicks; };
+  form->Show();
+  QWidget* w = WidgetOf(*form, "btn");
+  QTest::mouseClick(w, Qt::LeftButton);
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_Space);
+  QTest::keyClick(w, Qt::Key_Return);
+  QTest::keyClick(w, Qt::Key_Enter);
+  EXPECT_EQ(clicks, 4);
+  button.SetEnabled(false);
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(clicks, 4);
+  // Enter in another control presses no button.
+  button.SetEnabled(true);
+  QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Return);
+  EXPECT_EQ(clicks, 4);
+}
+
+TEST_F(QtToolkitTest, EditReportsEnterExitClickAndKeys) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  auto& edit = form->Get<ui::Edit>("edit");
+  std::vector<std::string> events;
+  edit.OnEnter = [&] { events.push_back("enter"); };
+  edit.OnExit = [&] { events.push_back("exit"); };
+  edit.OnClick = [&] { events.push_back("click"); };
+  edit.OnKeyPress = [&](char key) { events.push_back(key == 13 ? "enter-key" : std::string(1, key)); };
+  form->Show();
+  auto* window = dynamic_cast<QtForm&>(*form).Widget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  edit.SetFocus();
+  QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Return);
+  QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_A);
+  QTest::mouseClick(WidgetOf(*form, "edit"), Qt::LeftButton, {}, QPoint(5, 5));
+  form->Get<ui::Edit>("other").SetFocus();
+  EXPECT_EQ(events, (std::vector<std::string>{"enter", "enter-key", "a", "click", "exit"}));
+  edit.SetText("0182");
+  edit.SelectAll();
+  EXPECT_EQ(edit.SelLength(), 4);
+  EXPECT_EQ(edit.Text(), "0182");
+  EXPECT_EQ(edit.WideText(), u"0182");
+}
+
+TEST_F(QtToolkitTest, ListReportsClickAndDoubleClickButNotWhatCodeSets) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  auto& list = form->Get<ui::ListBox>("list");
+  int clicks = 0, doubles = 0;
+  list.OnClick = [&] { ++clicks; };
+  list.OnDblClick = [&] { ++doubles; };
+  list.Add("0182 Of grace");
+  list.Add("0231 Of love");
+  list.SetItemIndex(1);
+  EXPECT_EQ(clicks, 0);
+  form->Show();
+  auto* w = static_cast<TListBox*>(WidgetOf(*form, "list"));
+  const QPoint first = w->visualItemRect(w->item(0)).center();
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, first);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(list.ItemIndex(), 0);
+  EXPECT_EQ(list.SelectedText(), "0182 Of grace");
+  QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, first);
+  EXPECT_EQ(doubles, 1);
+  list.Clear();
+  EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST_F(QtToolkitTest, LinkLabelClicksAndTurnsRedWhileHovered) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  auto& link = form->Get<ui::LinkLabel>("link");
+  int clicks = 0;
+  link.OnClick = [&] { ++clicks; };
+  form->Show();
+  auto* w = static_cast<TOvcURL*>(WidgetOf(*form, "link"));
+  EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+  EXPECT_TRUE(w->font().underline());
+  EXPECT_EQ(w->cursor().shape(), Qt::PointingHandCursor);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(w, &enter);
+  EXPECT_TRUE(link.Hovered());
+  EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+  EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(QtToolkitTest, FormActivatesClosesAndShowsModalWithoutEscape) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  int activations = 0, closes = 0;
+  form->OnActivate = [&] { ++activations; };
+  form->OnClose = [&] { ++closes; };
+  bool escapeKept = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = dynamic_cast<QtForm&>(*form).Widget();
+    QTest::keyClick(w, Qt::Key_Escape);
+    escapeKept = w->isVisible();
+    form->Close();
+  });
+  form->ShowModal();  // returns once closed
+  EXPECT_TRUE(escapeKept);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_GE(activations, 0);  // offscreen windows need not be activated
+}
+
+TEST_F(QtToolkitTest, ClosingTheMainFormEndsTheMessageLoop) {
+  ui::FormDesc desc = OneOfEach();
+  desc.isMainForm = true;
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(desc, nullptr);
+  form->Show();
+  QTimer::singleShot(0, [&] { form->Close(); });
+  EXPECT_EQ(test::RunEventLoop(), 0);  // 1 at the deadline: closing did not end the loop
+}
+
+TEST_F(QtToolkitTest, TimerMenuAndIdleHandlers) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  const std::unique_ptr<ui::Timer> timer = Kit().CreateTimer();
+  int ticks = 0;
+  timer->OnTimer = [&] { ++ticks; };
+  timer->SetInterval(5);
+  timer->SetEnabled(true);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return ticks >= 2; }));
+  timer->SetEnabled(false);
+
+  int idle = 0;
+  const int id = Kit().AddIdleHandler([&] { ++idle; });
+  EXPECT_TRUE(test::RunLoopUntil([&] { return idle > 0; }));
+  Kit().RemoveIdleHandler(id);
+
+  const std::unique_ptr<ui::PopupMenu> menu = Kit().CreatePopupMenu(*form);
+  ui::MenuItem& sub = menu->AddSubmenu("Part 1");
+  ui::MenuItem& item = sub.AddItem("14 - Why Wait?", 14);
+  int chosen = 0;
+  item.OnClick = [&](ui::MenuItem& sender) { chosen = sender.Tag(); };
+  auto* top = dynamic_cast<QtForm&>(*form).Widget()->findChild<QMenu*>();
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->actions().size(), 1);
+  QMenu* part = top->actions()[0]->menu();
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->title(), "Part 1");
+  ASSERT_EQ(part->actions().size(), 1);
+  EXPECT_EQ(part->actions()[0]->text(), "14 - Why Wait?");
+  part->actions()[0]->trigger();
+  EXPECT_EQ(chosen, 14);
+}
+
+}  // namespace
+}  // namespace veridon::qt

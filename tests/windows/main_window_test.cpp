@@ -1,0 +1,495 @@
+// The main window's behaviour, on the recording toolkit.
+#include "app/autorun_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/booklets.h"
+#include "app/edition.h"
+#include "app/kwtools.h"
+#include "app/state.h"
+#include "platform/ansi.h"
+#include "platform/application.h"
+#include "platform/cdpath.h"
+#include "platform/zip.h"
+#include "support/cd_tree.h"
+#include "support/recording_windows.h"
+#include "verify/autorun_check.h"
+
+namespace veridon {
+namespace {
+
+using test::Rec;
+using ui::RecordingEdit;
+using ui::RecordingForm;
+using ui::RecordingMenuItem;
+using ui::RecordingPushButton;
+
+constexpr const char* kInstaller = "01_Readme\\AdbeRdr709_en_US.exe";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // The window made here verifies nothing (a run would fail on this CD and end
+  // the document commands); the tests set InstallationFailed themselves.
+  MainWindowTest() { SetVerificationStarter([] {}); }
+
+  // A complete CD: both installers, the documents and the booklets.
+  void WriteFullCd() {
+    cd_.Write("setup.exe");
+    cd_.Write(kInstaller);
+    WriteArchive();
+    for (const edition::BookletRow& row : edition::Booklets()) {
+      cd_.Write("05_Veridon\\Theme Booklets\\" + std::string(row.fileName));
+    }
+  }
+  void WriteArchive() {
+    std::filesystem::create_directories(cd_.Root() / "05_Veridon");
+    TZipWriter zip((cd_.Root() / "05_Veridon" / "data.zip").string());
+    zip.Add("0182", "%PDF 0182");
+    zip.Close();
+  }
+  TfrmMain& MakeWindow() {
+    BuildBookletCatalogue();
+    window_ = std::make_unique<TfrmMain>();
+    return *window_;
+  }
+  // Shown as the message loop shows it: visible and activated.
+  TfrmMain& ShowWindow() {
+    TfrmMain& w = window_ ? *window_ : MakeWindow();
+    w.Form().Show();
+    return w;
+  }
+  RecordingForm& Form() { return dynamic_cast<RecordingForm&>(window_->Form()); }
+  RecordingPushButton& Button(ui::PushButton* b) { return Rec<RecordingPushButton>(b); }
+  RecordingEdit& Field(ui::Edit* e) { return Rec<RecordingEdit>(e); }
+  std::string Cd() const { return GetCurrentDir(); }
+
+  test::CdTree cd_;
+  test::RecordingWindows windows_;
+  std::unique_ptr<TfrmMain> window_;
+};
+
+// ---- the window as it is described --------------------------------------------
+
+struct ControlCase {
+  const char* name;
+  ui::ControlKind kind;
+  int left, top, width, height;  // width 0: sized by its text
+  const char* text;
+  int tabOrder;
+  int glyph;
+};
+
+TEST_F(MainWindowTest, EveryControlAtItsPlaceWithItsTextTabOrderAndGlyph) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  const ui::FormDesc& desc = Form().Desc();
+  EXPECT_EQ(desc.size, (ui::Size{579, 433}));
+  EXPECT_EQ(desc.border, ui::FormBorder::None);
+  EXPECT_EQ(desc.placement, ui::FormPlacement::CentreOfScreen);
+  EXPECT_TRUE(desc.isMainForm);
+  EXPECT_EQ(w.Form().Caption(), "Veridon");
+  EXPECT_EQ(desc.background, ui::Colour::Rgb(255, 255, 255));
+  EXPECT_EQ(desc.font, (ui::Font{.family = "MS Sans Serif", .pixels = 11}));
+  EXPECT_EQ(w.Panel1->Bounds(), (ui::Rect{0, 0, 579, 433}));
+  EXPECT_TRUE(desc.Find("Panel1")->border);
+
+  using K = ui::ControlKind;
+  const ControlCase controls[] = {
+      {"imgBackground", K::Picture, 8, 8, 353, 417, "", -1, -1},
+      {"Label1", K::Label, 392, 19, 0, 0, "Contents", -1, -1},
+      {"Label2", K::Label, 511, 56, 0, 0, "June 2009", -1, -1},
+      {"btnInstallAcrobat", K::PushButton, 384, 89, 177, 25, "Install Adobe Reader", 0, ui::glyphInstall},
+      {"btnInstallSoftware", K::PushButton, 384, 113, 177, 25, "Install CD on Hard Disk", 1, ui::glyphSoftware},
+      {"btnContent", K::PushButton, 384, 143, 177, 25, "CD Contents", 2, ui::glyphDocument},
+      {"btnIntroduction", K::PushButton, 384, 167, 177, 25, "Introduction", 3, ui::glyphDocument},
+      {"btnBestellformular", K::PushButton, 384, 191, 177, 25, "Print Order Form", 4, ui::glyphDocument},
+      {"lblKundgaben", K::Label, 376, 224, 0, 0, "Proclamations of Kalvenor", -1, -1},
+      {"btnHefte", K::PushButton, 384, 244, 177, 25, "All Translated Proclamations", 5, ui::glyphProclamations},
+      {"Label4", K::Label, 376, 279, 0, 0, "Theme Booklets", -1, -1},
+      {"btnThemenhefteUebersicht", K::PushButton, 384, 301, 177, 25, "Index of Theme Booklets", 6, ui::glyphWebPage},
+      {"btnThemenSeite", K::PushButton, 384, 325, 177, 25, "Theme Booklets", 7, ui::glyphBooklets},
+      {"btnClose", K::PushButton, 423, 379, 97, 25, "Close", 8, ui::glyphClose},
+      {"Label5", K::Label, 16, 324, 0, 0, "Search Theme Booklets", -1, -1},
+      {"SucheThemen", K::Edit, 157, 322, 111, 21, "Enter search word(s)", 9, -1},
+      {"btnSearchThemes", K::PushButton, 267, 321, 70, 22, "Search", 10, ui::glyphSearch},
+      {"Label6", K::Label, 16, 352, 0, 0, "Search Full Text:", -1, -1},
+      {"SucheVolltext", K::Edit, 157, 347, 111, 21, "Enter search word(s)", 11, -1},
+      {"btnSearchFulltext", K::PushButton, 267, 346, 70, 22, "Search", 12, ui::glyphSearch},
+      {"Label3", K::Label, 17, 376, 0, 0, "Open Proclamation", -1, -1},
+      {"SucheKundgabe", K::Edit, 157, 372, 47, 21, "0182", 13, -1},
+      {"btnSearchRevelation", K::PushButton, 202, 371, 65, 22, "Search", 14, ui::glyphSearch},
+      {"btnPrintRevelation", K::PushButton, 266, 371, 71, 22, "Print", 15, ui::glyphPrint},
+      {"OvcURL1", K::LinkLabel, 31, 401, 0, 0, "Help", -1, -1},
+  };
+  for (const ControlCase& c : controls) {
+    SCOPED_TRACE(c.name);
+    const ui::ControlDesc* d = desc.Find(c.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->kind, c.kind);
+    EXPECT_EQ(d->parent, "Panel1");
+    EXPECT_EQ(d->rect, (ui::Rect{c.left, c.top, c.width, c.height}));
+    EXPECT_EQ(d->tabOrder, c.tabOrder);
+    EXPECT_EQ(d->glyph, c.glyph);
+    ui::Control* control = w.Form().FindControl(c.name);
+    ASSERT_NE(control, nullptr);
+    std::string text;
+    if (auto* label = dynamic_cast<ui::Label*>(control)) text = label->Caption();
+    if (auto* button = dynamic_cast<ui::PushButton*>(control)) text = button->Caption();
+    if (auto* edit = dynamic_cast<ui::Edit*>(control)) {
+      text = edit->Text();
+      EXPECT_EQ(d->background, ui::Colour::Of(ui::SystemColour::ScrollBar));
+    }
+    EXPECT_EQ(text, c.text);
+  }
+  EXPECT_EQ(desc.Find("imgBackground")->picture, ui::PictureId::Background);
+  EXPECT_EQ(desc.Find("Label1")->font,
+            (ui::Font{.family = "Arial", .pixels = 29, .bold = true, .italic = true, .underline = true}));
+  for (const char* bold : {"lblKundgaben", "Label4"}) {
+    EXPECT_TRUE(desc.Find(bold)->font.bold && desc.Find(bold)->font.underline) << bold;
+  }
+}
+
+TEST_F(MainWindowTest, CommandsTakeTheirPicturesFromTheImageList) {
+  TfrmMain& w = MakeWindow();
+  EXPECT_EQ(w.ImageList().Count(), 11);
+  EXPECT_EQ(w.cmdContent->ImageIndex(), ui::glyphDocument);
+  EXPECT_EQ(w.cmdSearchThemes->ImageIndex(), ui::glyphSearch);
+  EXPECT_EQ(w.cmdClose->ImageIndex(), -1);
+  EXPECT_EQ(w.ImageList().Glyph(11), -1);
+}
+
+TEST_F(MainWindowTest, TabOrderFollowsTheLayoutAndFocusStartsInTheProclamationField) {
+  WriteFullCd();
+  TfrmMain& w = ShowWindow();
+  EXPECT_TRUE(w.SucheKundgabe->Focused());
+  EXPECT_EQ(Field(w.SucheKundgabe).SelText(), "0182");
+
+  const ui::Control* expected[] = {w.btnContent,       w.btnIntroduction,   w.btnBestellformular, w.btnHefte,
+                                   w.btnThemenhefteUebersicht, w.btnThemenSeite, w.btnClose,     w.SucheThemen,
+                                   w.btnSearchThemes,  w.SucheVolltext,     w.btnSearchFulltext,  w.SucheKundgabe,
+                                   w.btnSearchRevelation, w.btnPrintRevelation, w.btnInstallAcrobat};
+  // btnInstallSoftware (tab 1) is disabled, so tabbing passes over it.
+  w.btnInstallAcrobat->SetFocus();
+  for (const ui::Control* next : expected) {
+    Form().Tab();
+    EXPECT_EQ(Form().FocusedControl(), next) << next->Name();
+  }
+}
+
+// ---- the install buttons ----------------------------------------------------
+
+struct InstallCase {
+  bool setup;
+  bool installer;
+  bool acrobatShown;
+  int acrobatTop;
+  bool softwareShown;
+};
+
+class InstallButtonsTest : public MainWindowTest, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallButtonsTest, ArrangedByWhatTheCdHolds) {
+  const InstallCase& c = GetParam();
+  if (c.setup) cd_.Write("setup.exe");
+  if (c.installer) cd_.Write(kInstaller);
+  TfrmMain& w = MakeWindow();
+  EXPECT_EQ(w.btnInstallAcrobat->Visible(), c.acrobatShown);
+  EXPECT_EQ(w.btnInstallAcrobat->Bounds().top, c.acrobatTop);
+  EXPECT_EQ(w.btnInstallSoftware->Visible(), c.softwareShown);
+  EXPECT_FALSE(w.btnInstallSoftware->Enabled());
+  EXPECT_FALSE(w.cmdInstallSoftware->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cds, InstallButtonsTest,
+                         ::testing::Values(InstallCase{true, true, true, 89, true},
+                                           InstallCase{false, true, true, 113, false},
+                                           InstallCase{false, false, false, 113, false},
+                                           InstallCase{true, false, false, 89, true}));
+
+TEST_F(MainWindowTest, InstallAdobeReaderFollowsTheInstallerWheneverTheQueueRunsDry) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  windows_.Toolkit().RunIdle();
+  EXPECT_TRUE(w.btnInstallAcrobat->Enabled());
+  std::filesystem::remove(cd_.Root() / "01_Readme" / "AdbeRdr709_en_US.exe");
+  windows_.Toolkit().RunIdle();
+  EXPECT_FALSE(w.btnInstallAcrobat->Enabled());
+  EXPECT_FALSE(w.cmdInstallAcrobat->Enabled());
+  cd_.Write(kInstaller);
+  windows_.Toolkit().RunIdle();
+  EXPECT_TRUE(w.btnInstallAcrobat->Enabled());
+}
+
+// ---- commands -----------------------------------------------------------------
+
+struct CommandCase {
+  const char* control;
+  const char* name;
+  const char* folder;  // below the CD root, with its trailing "\" ("" for the root)
+};
+
+class DocumentCommandTest : public MainWindowTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(DocumentCommandTest, AsksTheShellToOpenItsDocument) {
+  const CommandCase& c = GetParam();
+  WriteFullCd();
+  TfrmMain& w = ShowWindow();
+  ui::Control* control = w.Form().FindControl(c.control);
+  ASSERT_NE(control, nullptr);
+  if (auto* link = dynamic_cast<ui::RecordingLinkLabel*>(control)) {
+    link->Click();
+  } else {
+    dynamic_cast<RecordingPushButton&>(*control).Click();
+  }
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", c.name, Cd() + "\\" + c.folder}));
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, DocumentCommandTest,
+    ::testing::Values(CommandCase{"btnInstallAcrobat", "AdbeRdr709_en_US.exe", "01_Readme\\"},
+                      CommandCase{"btnContent", "Content.pdf", "02_Contents\\"},
+                      CommandCase{"btnIntroduction", "Introduction.pdf", "02_Contents\\"},
+                      CommandCase{"btnBestellformular", "OrderFormLetter.en.pdf", "02_Contents\\"},
+                      CommandCase{"btnHefte", "All Proclamations.pdf", "05_Veridon\\"},
+                      CommandCase{"btnThemenhefteUebersicht", "themes_overview.html", "07_HTML\\"},
+                      CommandCase{"OvcURL1", "index.html", "09_data\\"}));
+
+TEST_F(MainWindowTest, SearchAndPrintOfTheProclamationRow) {
+  WriteFullCd();
+  cd_.Write("07_HTML\\0\\0182.html");
+  TfrmMain& w = ShowWindow();
+  Button(w.btnSearchRevelation).Click();
+  Button(w.btnPrintRevelation).Click();
+  ASSERT_EQ(cd_.Shell().requests.size(), 2u);
+  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "0182.html", Cd() + "\\07_HTML\\0\\"}));
+  EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"print", GetTempDir() + "kw0182.pdf", GetTempDir()}));
+  EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
+
+  w.SucheKundgabe->SetText("77");
+  Button(w.btnSearchRevelation).Click();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_NE(cd_.Dialogs().boxes[0].text.find("numbered 77 doesn't"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, MissingDataArchiveIsReportedAndTheWindowStillSetsUp) {
+  cd_.Write(kInstaller);
+  TfrmMain& w = MakeWindow();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Veridon");
+  EXPECT_FALSE(cd_.Dialogs().boxes[0].text.empty());
+  EXPECT_EQ(w.btnInstallAcrobat->Bounds().top, 113);
+  Button(w.btnPrintRevelation).Click();
+  EXPECT_TRUE(cd_.Shell().requests.empty());
+}
+
+// ---- the search fields --------------------------------------------------------
+
+TEST_F(MainWindowTest, TabbingInSelectsTheTextAndTheFirstClickSelectsItOnceMore) {
+  TfrmMain& w = ShowWindow();
+  w.btnClose->SetFocus();
+  Form().Tab();
+  ASSERT_TRUE(w.SucheThemen->Focused());
+  EXPECT_EQ(Field(w.SucheThemen).SelText(), "Enter search word(s)");
+
+  Field(w.SucheThemen).ClickAt(3);
+  EXPECT_EQ(Field(w.SucheThemen).SelText(), "Enter search word(s)");
+  Field(w.SucheThemen).ClickAt(3);
+  EXPECT_EQ(w.SucheThemen->SelLength(), 0);
+}
+
+TEST_F(MainWindowTest, ClickingIntoAnUnfocusedFieldSelectsItsTextOnce) {
+  TfrmMain& w = ShowWindow();
+  Field(w.SucheVolltext).ClickAt(3);
+  ASSERT_TRUE(w.SucheVolltext->Focused());
+  EXPECT_EQ(Field(w.SucheVolltext).SelText(), "Enter search word(s)");
+  EXPECT_TRUE(w.FieldSelected);
+  EXPECT_FALSE(w.SelectOnNextClick);
+  Field(w.SucheVolltext).ClickAt(3);
+  EXPECT_EQ(w.SucheVolltext->SelLength(), 0);
+
+  // Leaving and coming back by mouse selects once more.
+  Field(w.SucheKundgabe).ClickAt(1);
+  EXPECT_EQ(Field(w.SucheKundgabe).SelText(), "0182");
+  Field(w.SucheVolltext).ClickAt(3);
+  EXPECT_EQ(Field(w.SucheVolltext).SelText(), "Enter search word(s)");
+}
+
+TEST_F(MainWindowTest, AnotherWindowTakingTheFocusIsNoLeavingOfTheField) {
+  TfrmMain& w = ShowWindow();
+  EXPECT_TRUE(w.SelectOnNextClick);  // entered when the window was made
+  Field(w.SucheKundgabe).ClickAt(1);
+  Field(w.SucheKundgabe).ClickAt(1);
+  ASSERT_EQ(w.SucheKundgabe->SelLength(), 0);
+
+  Form().LeaveAndComeBack();
+  EXPECT_TRUE(w.SucheKundgabe->Focused());
+  EXPECT_TRUE(w.FieldSelected);
+  EXPECT_FALSE(w.SelectOnNextClick);
+  Field(w.SucheKundgabe).ClickAt(1);
+  EXPECT_EQ(w.SucheKundgabe->SelLength(), 0);
+}
+
+TEST_F(MainWindowTest, EnterInEachFieldSelectsItsTextAndRunsItsCommand) {
+  WriteFullCd();
+  cd_.Write("07_HTML\\0\\0182.html");
+  cd_.Write("07_HTML\\themen.tab", "");
+  TfrmMain& w = ShowWindow();
+  struct FieldCase {
+    ui::Edit* edit;
+    std::size_t requests;  // shell requests afterwards
+    std::size_t boxes;     // message boxes afterwards
+  };
+  // The proclamation opens its page; both searches find nothing and say so.
+  for (const FieldCase& f : {FieldCase{w.SucheKundgabe, 1, 0}, FieldCase{w.SucheThemen, 1, 1},
+                             FieldCase{w.SucheVolltext, 1, 2}}) {
+    SCOPED_TRACE(f.edit->Name());
+    f.edit->SetFocus();
+    Field(f.edit).ClickAt(0);
+    Field(f.edit).ClickAt(0);
+    ASSERT_EQ(f.edit->SelLength(), 0);
+    Field(f.edit).PressKey(13);
+    EXPECT_EQ(Field(f.edit).SelText(), f.edit->Text());
+    EXPECT_EQ(cd_.Shell().requests.size(), f.requests);
+    EXPECT_EQ(cd_.Dialogs().boxes.size(), f.boxes);
+    Field(f.edit).PressKey('x');  // other keys run nothing
+    EXPECT_EQ(cd_.Dialogs().boxes.size(), f.boxes);
+  }
+  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "0182.html", Cd() + "\\07_HTML\\0\\"}));
+}
+
+// ---- verification, termination and closing -------------------------------------
+
+TEST_F(MainWindowTest, TimerShowsTheDefectiveCdWindowOnceVerificationFailed) {
+  TfrmMain& w = MakeWindow();
+  const std::unique_ptr<ui::Form> errorWindow = windows_.Toolkit().CreateForm(ui::FormDesc{.name = "frmError"}, nullptr);
+  w.SetErrorWindow(errorWindow.get());
+  ASSERT_EQ(windows_.Toolkit().Timers().size(), 1u);
+  ui::RecordingTimer& timer = *windows_.Toolkit().Timers()[0];
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 50);
+  timer.Tick();
+  EXPECT_FALSE(errorWindow->Visible());
+  SetInstallationFailed();
+  timer.Tick();
+  EXPECT_TRUE(errorWindow->Visible());
+  EXPECT_FALSE(timer.Enabled());
+}
+
+TEST_F(MainWindowTest, DocumentAfterFailedVerificationEndsTheProgramWithoutFormClose) {
+  WriteFullCd();
+  TfrmMain& w = ShowWindow();
+  Button(w.btnPrintRevelation).Click();
+  ASSERT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
+  SetInstallationFailed();
+
+  Button(w.btnIntroduction).Click();
+  EXPECT_TRUE(GetApplication().Terminated());
+  EXPECT_FALSE(w.FormCloseRan());
+  EXPECT_TRUE(w.Form().Visible());
+  EXPECT_FALSE(w.Unzip().FileName().empty());
+  EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);  // only the print
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+}
+
+TEST_F(MainWindowTest, CloseDeletesEveryPrintFileClosesTheArchiveAndEndsTheLoop) {
+  WriteFullCd();
+  TfrmMain& w = ShowWindow();
+  Button(w.btnPrintRevelation).Click();
+  test::CdTree::WriteNative(cd_.TempDir() / "kw0012a.pdf", "this run");
+  test::CdTree::WriteNative(cd_.TempDir() / "KW2345.PDF", "an earlier run");
+  test::CdTree::WriteNative(cd_.TempDir() / "registry.zip", "not a print file");
+  ASSERT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
+
+  Button(w.btnClose).Click();
+  EXPECT_TRUE(w.FormCloseRan());
+  EXPECT_FALSE(w.Form().Visible());
+  EXPECT_TRUE(windows_.Toolkit().mainFormClosed);
+  EXPECT_FALSE(GetApplication().Terminated());
+  EXPECT_TRUE(w.Unzip().FileName().empty());
+  for (const char* name : {"kw0182.pdf", "kw0012a.pdf", "KW2345.PDF"}) {
+    EXPECT_FALSE(std::filesystem::exists(cd_.TempDir() / name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "registry.zip"));
+}
+
+TEST_F(MainWindowTest, CloseWithoutPrintFilesDeletesNothing) {
+  TfrmMain& w = MakeWindow();
+  test::CdTree::WriteNative(cd_.TempDir() / "other.pdf", "x");
+  w.Form().Close();
+  EXPECT_TRUE(w.FormCloseRan());
+  EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "other.pdf"));
+}
+
+// ---- the booklet menu -----------------------------------------------------------
+
+TEST_F(MainWindowTest, ButtonFillsTheMenuWhenTheWindowWasNeverActivated) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  Button(w.btnThemenSeite).Click();
+  EXPECT_TRUE(w.MenuBuilt);
+  EXPECT_EQ(w.mnuSubThemeBooklets1->Count(), 30);
+  EXPECT_EQ(w.mnuSubThemeBooklets2->Count(), 37);
+}
+
+TEST_F(MainWindowTest, FirstActivationFillsTheMenuOnceWith30And37Booklets) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  EXPECT_EQ(w.mnuSubThemeBooklets1->Count(), 0);
+  ShowWindow();
+  EXPECT_TRUE(w.MenuBuilt);
+  Form().Activate();
+  ASSERT_EQ(w.mnuSubThemeBooklets1->Count(), 30);
+  ASSERT_EQ(w.mnuSubThemeBooklets2->Count(), 37);
+  EXPECT_EQ(w.mnuSubThemeBooklets1->Caption(), "Theme Booklets Part 1");
+  EXPECT_EQ(w.mnuSubThemeBooklets2->Caption(), "Theme Booklets Part 2");
+  for (int position = 1; position <= 67; ++position) {
+    const edition::BookletRow& row = edition::Booklets()[static_cast<std::size_t>(position - 1)];
+    ui::MenuItem& item =
+        position <= 30 ? w.mnuSubThemeBooklets1->Item(position - 1) : w.mnuSubThemeBooklets2->Item(position - 31);
+    EXPECT_EQ(item.Tag(), position);
+    EXPECT_EQ(item.Caption(), std::string(row.number) + " - " + std::string(row.title));
+  }
+  EXPECT_NE(w.mnuSubThemeBooklets2->Item(52 - 31).Caption().find("/1 - "), std::string::npos);
+  EXPECT_EQ(w.mnuSubThemeBooklets2->Item(36).Caption().substr(0, 3), "S4 ");
+}
+
+TEST_F(MainWindowTest, ChoosingABookletOpensItAndAMissingOneOpensNothing) {
+  WriteFullCd();
+  const std::string missing(edition::Booklets()[13].fileName);
+  std::filesystem::remove(cd_.Root() / "05_Veridon" / "Theme Booklets" / missing);
+  TfrmMain& w = ShowWindow();
+  cd_.Diagnostics().Clear();
+
+  dynamic_cast<RecordingMenuItem&>(w.mnuSubThemeBooklets2->Item(52 - 31)).Choose();
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", std::string(edition::Booklets()[51].fileName),
+                                                              Cd() + "\\05_Veridon\\Theme Booklets\\"}));
+
+  dynamic_cast<RecordingMenuItem&>(w.mnuSubThemeBooklets1->Item(13)).Choose();
+  EXPECT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+  const auto records = cd_.Diagnostics().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].kind, DebugKind::Error);
+  EXPECT_EQ(records[0].text, "Datei 05_Veridon\\Theme Booklets\\" + missing + " nicht gefunden!");
+}
+
+TEST_F(MainWindowTest, MenuOpensJustBelowTheButtonsLowerLeftCorner) {
+  TfrmMain& w = ShowWindow();
+  w.Form().MoveTo(100, 50);
+  EXPECT_EQ(w.ThemenMenuPosition(), (ui::Point{100 + 384 + 8, 50 + 325 + 25 - 2}));
+  Button(w.btnThemenSeite).Click();
+  const auto& popups = dynamic_cast<RecordingMenuItem&>(*w.mnuThemenhefte).popups;
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0], (ui::Point{492, 398}));
+}
+
+}  // namespace
+}  // namespace veridon

@@ -1,0 +1,481 @@
+// The two result windows and the main window's search commands, on the
+// recording toolkit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/autorun_main.h"
+#include "app/autorun_resource.h"
+#include "app/booklets.h"
+#include "app/kwtools.h"
+#include "app/state.h"
+#include "formats/Containers.h"
+#include "platform/ansi.h"
+#include "platform/application.h"
+#include "platform/cdpath.h"
+#include "platform/zip.h"
+#include "search/SuchThemen.h"
+#include "search/SuchVolltext.h"
+#include "search/indexes.h"
+#include "support/cd_tree.h"
+#include "support/containers.h"
+#include "support/recording_windows.h"
+#include "verify/autorun_check.h"
+
+namespace veridon {
+namespace {
+
+using Strings = std::vector<std::string>;
+using test::MakeMap;
+using test::Rec;
+using ui::RecordingForm;
+using ui::RecordingListBox;
+using ui::RecordingPushButton;
+
+Strings Lines(ui::ListBox* box) { return Rec<RecordingListBox>(box).Lines(); }
+RecordingPushButton& Button(ui::PushButton* b) { return Rec<RecordingPushButton>(b); }
+RecordingListBox& List(ui::ListBox* b) { return Rec<RecordingListBox>(b); }
+
+class SearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A main window made here verifies nothing: the tests set InstallationFailed themselves.
+    SetVerificationStarter([] {});
+    RegisterContainerClasses();
+    ReleaseSearchIndexes();
+  }
+  void TearDown() override {
+    window_.reset();
+    ReleaseSearchIndexes();
+  }
+
+  // The indexes of a small CD, set without files.
+  static void SetIndexes() {
+    WordIndex = MakeMap({{"FAITH", "0231a0232"}, {"GRACE", "018202310231a1005"}, {"LOVE", "01820231a"},
+                         {"UND", "0182"}});
+    TitleIndex = MakeMap({{"0182", "Of grace"}, {"0231", "Of love"}, {"0231a", "Of faith"}, {"1005", "Of hope"}});
+    StopWords = std::make_unique<DSet>();
+    StopWords->Add(std::string("UND"));
+  }
+
+  void WriteArchive() const {
+    std::filesystem::create_directories(cd_.Root() / "05_Veridon");
+    TZipWriter zip((cd_.Root() / "05_Veridon" / "data.zip").string());
+    zip.Add("0182", "%PDF 0182");
+    zip.Close();
+  }
+
+  TfrmMain& Main() {
+    if (!window_) {
+      // The main window opens the data archive when it is created.
+      if (!std::filesystem::exists(cd_.Root() / "05_Veridon" / "data.zip")) WriteArchive();
+      BuildBookletCatalogue();
+      window_ = std::make_unique<TfrmMain>();
+      for (const auto& b : cd_.Dialogs().boxes) ADD_FAILURE() << b.kind << " " << b.title << " " << b.text;
+    }
+    return *window_;
+  }
+
+  // Runs check on the modal window that `run` opens (by its form's name),
+  // then closes that window. Returns whether one opened.
+  bool WithModal(const std::string& name, const std::function<void()>& run,
+                 const std::function<void(RecordingForm&)>& check) {
+    bool seen = false;
+    windows_.Toolkit().onModal = [&](RecordingForm& form) {
+      if (form.Name() != name) return;
+      seen = true;
+      check(form);
+      form.Close();
+    };
+    run();
+    windows_.Toolkit().onModal = nullptr;
+    return seen;
+  }
+
+  test::CdTree cd_;
+  test::RecordingWindows windows_;
+  std::unique_ptr<TfrmMain> window_;
+};
+
+struct ControlCase {
+  const char* name;
+  ui::ControlKind kind;
+  int left, top, width, height;  // width 0: sized by its text
+  std::string text;
+};
+
+void ExpectControls(ui::Form& form, const ui::FormDesc& desc, const std::vector<ControlCase>& controls) {
+  for (const ControlCase& c : controls) {
+    SCOPED_TRACE(c.name);
+    const ui::ControlDesc* d = desc.Find(c.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->kind, c.kind);
+    EXPECT_EQ(d->rect, (ui::Rect{c.left, c.top, c.width, c.height}));
+    std::string text;
+    ui::Control* control = form.FindControl(c.name);
+    if (auto* label = dynamic_cast<ui::Label*>(control)) text = label->Caption();
+    if (auto* button = dynamic_cast<ui::PushButton*>(control)) text = button->Caption();
+    if (!c.text.empty()) {
+      EXPECT_EQ(text, c.text);
+    }
+    if (c.kind == ui::ControlKind::PictureLabel) {
+      EXPECT_EQ(d->font, (ui::Font{.family = "Arial", .pixels = 21}));
+    }
+    if (c.kind == ui::ControlKind::ListBox) {
+      EXPECT_EQ(d->itemHeight, 13);
+    }
+  }
+}
+
+// ---- the theme result window -----------------------------------------------
+
+TEST_F(SearchWindowTest, ThemeWindowLayout) {
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  auto& form = dynamic_cast<RecordingForm&>(w.Form());
+  const ui::FormDesc& desc = form.Desc();
+  EXPECT_EQ(form.Owner(), &Main().Form());
+  // 696 x 410 including its frame, centred on the desktop.
+  EXPECT_EQ(desc.size, (ui::Size{696, 410}));
+  EXPECT_TRUE(desc.sizeIncludesFrame);
+  EXPECT_EQ(desc.border, ui::FormBorder::Sizeable);
+  EXPECT_EQ(desc.placement, ui::FormPlacement::CentreOfDesktop);
+  EXPECT_EQ(w.Form().Caption(), "Search Result");
+  EXPECT_EQ(desc.font, (ui::Font{.family = "MS Sans Serif", .pixels = 11}));
+  using K = ui::ControlKind;
+  ExpectControls(w.Form(), desc,
+                 {
+                     {"txtTitle", K::PictureLabel, 16, 8, 0, 0, "Search Theme Booklets"},
+                     {"txtNotify", K::Label, 8, 40, 329, 97, ""},
+                     {"txtDef1", K::Label, 352, 16, 0, 0, "Description of Theme Booklets"},
+                     {"Subtitle", K::Memo, 352, 32, 321, 105, ""},
+                     {"txtDef2", K::Label, 352, 144, 0, 0, "matching proclamations"},
+                     {"BegriffBox", K::ListBox, 8, 144, 329, 177, ""},
+                     {"X", K::ListBox, 352, 160, 321, 161, ""},
+                     {"BitBtn1", K::PushButton, 120, 336, 97, 25, "Close"},
+                     {"BitBtn2", K::PushButton, 352, 336, 145, 25, "Open"},
+                     {"BitBtn3", K::PushButton, 528, 336, 145, 25, "Print"},
+                 });
+  EXPECT_EQ(desc.Find("txtNotify")->font.pixels, 13);
+  EXPECT_TRUE(desc.Find("txtNotify")->wordWrap);
+  // The actions keep their design captions; the buttons show the main
+  // window's pictures of them.
+  EXPECT_EQ(w.cmdClose->Caption(), "Schlie\xDF" "en");
+  EXPECT_EQ(w.cmdOpen->Caption(), "Kundgabe \xD6" "ffnen");
+  EXPECT_EQ(w.cmdPrint->Caption(), "Kundgabe Drucken");
+  EXPECT_EQ(w.cmdSync->Caption(), "cmdSync");
+  EXPECT_EQ(w.cmdClose->ImageIndex(), 8);
+  EXPECT_EQ(w.cmdOpen->ImageIndex(), 10);
+  EXPECT_EQ(w.cmdPrint->ImageIndex(), 6);
+  EXPECT_EQ(w.cmdSync->ImageIndex(), -1);
+  EXPECT_EQ(desc.Find("BitBtn1")->glyph, ui::glyphClose);
+  EXPECT_EQ(desc.Find("BitBtn2")->glyph, ui::glyphOpen);
+  EXPECT_EQ(desc.Find("BitBtn3")->glyph, ui::glyphPrint);
+}
+
+TEST_F(SearchWindowTest, ThemeWindowShowsTheNoticeAsTyped) {
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  const std::string typed = "  Grace <b>&amp;</b> \xFC" "ber ";
+  w.SetSearchText(typed);
+  EXPECT_EQ(w.SearchText(), typed);
+  EXPECT_EQ(w.txtNotify->Caption(), FormatResString(resThemeNotice, typed));
+}
+
+TEST_F(SearchWindowTest, SelectingBookletsFillsDescriptionAndProclamations) {
+  SetIndexes();
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace and love|0182023109990231a",
+                                                    "Hope|Of hope|1005", "Grace|Again|0182"}));
+  w.Form().Show();
+  EXPECT_EQ(Lines(w.BegriffBox), (Strings{"Grace", "Hope", "Grace"}));
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
+  EXPECT_TRUE(w.Subtitle->Text().empty());
+  EXPECT_EQ(w.X->Count(), 0);
+
+  List(w.BegriffBox).ClickLine(0);
+  EXPECT_EQ(w.Subtitle->Text(), "Of grace and love");
+  // 0999 has no title and is left out.
+  EXPECT_EQ(Lines(w.X), (Strings{"0182 Of grace", "0231 Of love", "0231a Of faith"}));
+
+  w.X->SetItemIndex(1);
+  List(w.BegriffBox).ClickLine(1);
+  EXPECT_EQ(w.Subtitle->Text(), "Of hope");
+  EXPECT_EQ(Lines(w.X), Strings{"1005 Of hope"});
+  EXPECT_EQ(w.X->ItemIndex(), -1);
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+}
+
+TEST_F(SearchWindowTest, SelectingABookletWithoutIndexesEndsTheProgram) {
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|0182"}));
+  List(w.BegriffBox).ClickLine(0);
+  EXPECT_EQ(w.Subtitle->Text(), "Of grace");
+  EXPECT_EQ(w.X->Count(), 0);
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+  EXPECT_TRUE(windows_.App().Terminated());
+}
+
+TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
+  SetIndexes();
+  cd_.Write("07_HTML\\0\\0231a.html");
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|018202310231a"}));
+  w.Form().Show();
+
+  // Nothing selected: Display and Print do nothing.
+  Button(w.BitBtn2).Click();
+  Button(w.BitBtn3).Click();
+  List(w.BegriffBox).ClickLine(0);
+  Button(w.BitBtn2).Click();
+  Button(w.BitBtn3).Click();
+  EXPECT_TRUE(cd_.Shell().requests.empty());
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+
+  // A double click on the line of 0231a opens its page.
+  List(w.X).DoubleClickLine(2);
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0].verb, "open");
+  EXPECT_EQ(cd_.Shell().requests[0].file, "0231a.html");
+  EXPECT_EQ(cd_.Shell().requests[0].workingDir, GetCurrentDirWithBackslash() + "07_HTML\\0\\");
+
+  // 0231 has no page: message 64759 and the window stays open.
+  List(w.X).ClickLine(1);
+  Button(w.BitBtn2).Click();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+  EXPECT_TRUE(w.Form().Visible());
+  EXPECT_FALSE(windows_.App().Terminated());
+
+  // Print hands 0182 to the proclamation print.
+  List(w.X).ClickLine(0);
+  Button(w.BitBtn3).Click();
+  ASSERT_EQ(cd_.Shell().requests.size(), 2u);
+  EXPECT_EQ(cd_.Shell().requests[1].verb, "print");
+  EXPECT_EQ(cd_.Shell().requests[1].file, GetTempDir() + "kw0182.pdf");
+
+  Button(w.BitBtn1).Click();
+  EXPECT_FALSE(w.Form().Visible());
+}
+
+// ---- the full-text result window -------------------------------------------
+
+TEST_F(SearchWindowTest, FulltextWindowLayout) {
+  TfrmSuchVolltext w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  auto& form = dynamic_cast<RecordingForm&>(w.Form());
+  const ui::FormDesc& desc = form.Desc();
+  EXPECT_EQ(form.Owner(), &Main().Form());
+  EXPECT_EQ(desc.size, (ui::Size{339, 453}));
+  EXPECT_FALSE(desc.sizeIncludesFrame);
+  EXPECT_EQ(desc.border, ui::FormBorder::Dialog);
+  EXPECT_EQ(desc.placement, ui::FormPlacement::CentreOfScreen);
+  EXPECT_EQ(w.Form().Caption(), "Search Result");
+  EXPECT_EQ(desc.font, (ui::Font{.family = "MS Sans Serif", .pixels = 11}));
+  using K = ui::ControlKind;
+  ExpectControls(w.Form(), desc,
+                 {
+                     {"txtTitle", K::PictureLabel, 24, 8, 0, 0, "Full Text Search"},
+                     {"txtNotify", K::Label, 16, 40, 313, 81, ""},
+                     {"BegriffBox", K::ListBox, 8, 136, 321, 273, ""},
+                     {"BitBtn1", K::PushButton, 8, 416, 97, 25, "Open"},
+                     {"BitBtn2", K::PushButton, 120, 416, 97, 25, "Print"},
+                     {"BitBtn3", K::PushButton, 232, 416, 99, 25, "Close"},
+                 });
+  EXPECT_EQ(desc.Find("txtNotify")->font.pixels, 13);
+  EXPECT_EQ(w.cmdOpenRevelation->Caption(), "Anzeigen");
+  EXPECT_EQ(w.cmdPrintRevelation->Caption(), "Drucken");
+  EXPECT_EQ(desc.Find("BitBtn1")->glyph, ui::glyphOpen);
+  EXPECT_EQ(desc.Find("BitBtn2")->glyph, ui::glyphPrint);
+  EXPECT_EQ(desc.Find("BitBtn3")->glyph, ui::glyphClose);
+}
+
+TEST_F(SearchWindowTest, FulltextWindowListsOpensPrintsAndReleases) {
+  cd_.Write("07_HTML\\0\\0182.html");
+  TfrmSuchVolltext w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  const std::string typed = "the Love's  caf\xE9 123";
+  w.SetSearchText(typed);
+  EXPECT_EQ(w.txtNotify->Caption(), FormatResString(resFullTextNotice, typed));
+  w.SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
+  w.Form().Show();
+  EXPECT_EQ(Lines(w.BegriffBox), (Strings{"0182 Of grace", "0231 Of love"}));
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
+
+  Button(w.BitBtn1).Click();
+  Button(w.BitBtn2).Click();
+  EXPECT_TRUE(cd_.Shell().requests.empty());
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+
+  List(w.BegriffBox).DoubleClickLine(0);
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0].file, "0182.html");
+  Button(w.BitBtn2).Click();
+  ASSERT_EQ(cd_.Shell().requests.size(), 2u);
+  EXPECT_EQ(cd_.Shell().requests[1].verb, "print");
+
+  List(w.BegriffBox).ClickLine(1);
+  Button(w.BitBtn1).Click();  // no page for 0231
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+  EXPECT_TRUE(w.Form().Visible());
+
+  ASSERT_NE(w.ResultList(), nullptr);
+  w.Form().Close();  // as through the system menu
+  EXPECT_EQ(w.ResultList(), nullptr);
+}
+
+// ---- the search commands of the main window --------------------------------
+
+TEST_F(SearchWindowTest, FulltextSearchCommand) {
+  SetIndexes();
+  TfrmMain& m = Main();
+  struct Case {
+    const char* field;
+    int message;  // 0: the window opens
+    Strings lines;
+  };
+  const Case cases[] = {
+      {"grace love", 0, {"0182 Of grace", "0231a Of faith"}},
+      {"Enter search word(s)", resNoResult, {}},
+      {"", resNoUsableWords, {}},
+      {"  ", resNoUsableWords, {}},
+      {"und", resNoUsableWords, {}},
+      {"und faith", 0, {"0231a Of faith"}},  // 0232 has no title
+      {"charity", resNoResult, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    cd_.Dialogs().boxes.clear();
+    m.SucheVolltext->SetText(c.field);
+    Strings shown;
+    std::string notice;
+    const bool opened = WithModal("frmSuchVolltext", [&] { m.cmdSearchFulltextExecute(); },
+                                  [&](RecordingForm& w) {
+                                    shown = w.Get<RecordingListBox>("BegriffBox").Lines();
+                                    notice = w.Get<ui::Label>("txtNotify").Caption();
+                                    EXPECT_EQ(w.Owner(), &m.Form());
+                                  });
+    EXPECT_EQ(opened, c.message == 0);
+    if (c.message == 0) {
+      EXPECT_EQ(shown, c.lines);
+      EXPECT_EQ(notice, FormatResString(resFullTextNotice, c.field));
+      EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+    } else {
+      ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+      EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "information");
+      EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Information");
+      EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(c.message));
+    }
+  }
+  // Each window was released when its search ended.
+  EXPECT_EQ(windows_.Toolkit().FindForm("frmSuchVolltext"), nullptr);
+}
+
+TEST_F(SearchWindowTest, FulltextSearchWithoutIndexFilesEndsTheProgram) {
+  TfrmMain& m = Main();
+  m.SucheVolltext->SetText("grace");
+  m.cmdSearchFulltextExecute();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+  EXPECT_TRUE(windows_.App().Terminated());
+}
+
+TEST_F(SearchWindowTest, FulltextSearchRunsWhileInstallationFailed) {
+  SetIndexes();
+  InstallationFailed.store(true);
+  TfrmMain& m = Main();
+  m.SucheVolltext->SetText("grace");
+  EXPECT_TRUE(WithModal("frmSuchVolltext", [&] { m.cmdSearchFulltextExecute(); },
+                        [](RecordingForm& w) { EXPECT_EQ(w.Get<ui::ListBox>("BegriffBox").Count(), 4); }));
+}
+
+TEST_F(SearchWindowTest, ThemeSearchCommand) {
+  cd_.Write("07_HTML\\themen.tab",
+            "1\tGrace\t\t01820231\t#Of grace#\r\n2\tHope\tOf hope...\t1005\r\n3\tGrace\tAgain...\t0231a\r\n");
+  TfrmMain& m = Main();
+  EXPECT_EQ(m.ThemeTable, nullptr);
+  struct Case {
+    const char* field;
+    bool opens;
+    Strings titles;
+  };
+  const Case cases[] = {
+      {"grace", true, {"Grace", "Grace"}},
+      {" grace  of ", true, {"Grace"}},
+      {"0182", true, {"Grace"}},
+      {"|", true, {"Grace", "Hope", "Grace"}},
+      {"charity", false, {}},
+      {"", false, {}},
+      {"   ", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    cd_.Dialogs().boxes.clear();
+    m.SucheThemen->SetText(c.field);
+    Strings titles;
+    std::string notice;
+    const bool opened = WithModal("frmSuchThemen", [&] { m.cmdSearchThemesExecute(); },
+                                  [&](RecordingForm& w) {
+                                    titles = w.Get<RecordingListBox>("BegriffBox").Lines();
+                                    notice = w.Get<ui::Label>("txtNotify").Caption();
+                                  });
+    EXPECT_EQ(opened, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(titles, c.titles);
+      EXPECT_EQ(notice, FormatResString(resThemeNotice, c.field));
+    } else {
+      ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+      EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Information");
+      EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resNoResult));
+    }
+  }
+  ASSERT_NE(m.ThemeTable, nullptr);
+  EXPECT_EQ(m.ThemeTable->size(), 3u);
+
+  // While the verification has failed the theme search finds nothing.
+  InstallationFailed.store(true);
+  cd_.Dialogs().boxes.clear();
+  m.SucheThemen->SetText("grace");
+  EXPECT_FALSE(WithModal("frmSuchThemen", [&] { m.cmdSearchThemesExecute(); }, [](RecordingForm&) {}));
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resNoResult));
+}
+
+TEST_F(SearchWindowTest, CharactersOutsideTheCodePageFindNothing) {
+  // As "?" the ligature would leave "AITH", which FAITH holds, and the "A" with
+  // macron would find the booklet with "?" in its title.
+  SetIndexes();
+  cd_.Write("07_HTML\\themen.tab", "1\tWhy?\t\t0182\r\n");
+  TfrmMain& m = Main();
+  Rec<ui::RecordingEdit>(m.SucheVolltext).SetWideText(u"\uFB01aith");
+  EXPECT_FALSE(WithModal("frmSuchVolltext", [&] { m.cmdSearchFulltextExecute(); }, [](RecordingForm&) {}));
+  Rec<ui::RecordingEdit>(m.SucheThemen).SetWideText(u"\u0100");
+  EXPECT_FALSE(WithModal("frmSuchThemen", [&] { m.cmdSearchThemesExecute(); }, [](RecordingForm&) {}));
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 2u);
+  for (const auto& box : cd_.Dialogs().boxes) EXPECT_EQ(box.text, LoadResString(resNoResult));
+}
+
+TEST_F(SearchWindowTest, MissingThemeTableIsReportedOnceAndNotReadAgain) {
+  TfrmMain& m = Main();
+  m.SucheThemen->SetText("grace");
+  m.cmdSearchThemesExecute();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "report");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, "File not found");
+  ASSERT_NE(m.ThemeTable, nullptr);
+  EXPECT_TRUE(m.ThemeTable->empty());
+
+  cd_.Write("07_HTML\\themen.tab", "1\tGrace\tx\t0182\n");
+  m.cmdSearchThemesExecute();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 2u);
+  EXPECT_EQ(cd_.Dialogs().boxes[1].kind, "information");
+  EXPECT_EQ(cd_.Dialogs().boxes[1].text, LoadResString(resNoResult));
+  EXPECT_TRUE(m.ThemeTable->empty());
+}
+
+}  // namespace
+}  // namespace veridon
