@@ -77,7 +77,7 @@ struct Colour {
 // out with ("MS Sans Serif", "Arial", "Tahoma"); a toolkit substitutes a
 // metric-compatible font where one is missing.
 struct Font {
-  std::string family;
+  std::string family{};
   int pixels = 0;  // character height in pixels (the Parts' height -11 is 11)
   bool bold = false;
   bool italic = false;
@@ -131,17 +131,17 @@ enum class ControlKind {
 enum class Alignment { Left, Centre };
 
 struct ControlDesc {
-  std::string name;    // the system's name (btnContent, SucheKundgabe, ...); unique in its form
+  std::string name{};    // the system's name (btnContent, SucheKundgabe, ...); unique in its form
   ControlKind kind = ControlKind::Label;
-  Rect rect;
-  std::string caption;  // labels and buttons: the text; Edit: the initial text
-  Font font;            // unset parts: the form's
-  Colour colour;        // the text colour (unset: the kind's default)
-  Colour background;    // unset: the parent's (Edit, Memo, ListBox: the system's window colour)
+  Rect rect{};
+  std::string caption{};  // labels and buttons: the text; Edit: the initial text
+  Font font{};            // unset parts: the form's
+  Colour colour{};        // the text colour (unset: the kind's default)
+  Colour background{};    // unset: the parent's (Edit, Memo, ListBox: the system's window colour)
   int tabOrder = -1;    // position in the form's tab order (0 first); -1: not a tab stop
   int glyph = -1;       // PushButton: a GlyphId; -1: none
   PictureId picture = PictureId::None;  // Picture
-  std::string parent;   // the Panel it lies on; empty: the form's client area
+  std::string parent{};   // the Panel it lies on; empty: the form's client area
   Alignment alignment = Alignment::Left;
   bool wordWrap = false;   // Label
   bool visible = true;
@@ -167,17 +167,17 @@ enum class FormPlacement {
 };
 
 struct FormDesc {
-  std::string name;     // frmMain, frmSuchThemen, ...
-  std::string caption;  // the caption at creation
+  std::string name{};     // frmMain, frmSuchThemen, ...
+  std::string caption{};  // the caption at creation
   FormBorder border = FormBorder::Dialog;
   // The client area, or with sizeIncludesFrame the outer size, frame included
   // (the window's client area is then the rest).
-  Size size;
+  Size size{};
   bool sizeIncludesFrame = false;
   FormPlacement placement = FormPlacement::CentreOfScreen;
-  Point position;       // FormPlacement::Explicit
-  Font font;            // the form's font, the default of its controls
-  Colour background;    // unset: the system's button face colour
+  Point position{};       // FormPlacement::Explicit
+  Font font{};            // the form's font, the default of its controls
+  Colour background{};    // unset: the system's button face colour
   int innerBorder = 0;  // pixels between the frame and the client area (the controls' origin moves in too)
   bool stayOnTop = false;
   int opacity = 255;    // 0 to 255; below 255 the window is alpha-blended
@@ -186,7 +186,7 @@ struct FormDesc {
   // menu or Form::Close) ends the message loop once its OnClose has run.
   bool isMainForm = false;
   int icon = -1;  // the window's icon, a GlyphId; -1: the toolkit's default
-  std::vector<ControlDesc> controls;  // in creation order
+  std::vector<ControlDesc> controls{};  // in creation order
 
   const ControlDesc* Find(const std::string& controlName) const {
     for (const ControlDesc& c : controls) {

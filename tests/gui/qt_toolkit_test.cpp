@@ -108,7 +108,9 @@ TEST_P(WindowLayoutTest, EveryControlLandsAtItsPlaceWithItsTextFontAndGlyph) {
         EXPECT_EQ(edit->palette().color(QPalette::Base), QApplication::palette("QScrollBar").color(QPalette::Button));
       }
     }
-    if (auto* list = qobject_cast<TListBox*>(w)) EXPECT_EQ(list->ItemHeight(), c.itemHeight);
+    if (auto* list = qobject_cast<TListBox*>(w)) {
+      EXPECT_EQ(list->ItemHeight(), c.itemHeight);
+    }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
       EXPECT_TRUE(memo->isReadOnly());
       EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
