@@ -156,6 +156,36 @@ TEST(CdLookup, FindsWhatResolvePathFindsAndTellsItsKind) {
   EXPECT_EQ(native, (cd.root() / "07_HTML/0/0182.html").string());
 }
 
+// The walk goes up by "..": when a folder was moved away meanwhile, ".." is
+// some other folder, and the walk must end there instead of going on in it.
+TEST(WalkNativeTree, EndsWhenAFolderWasMovedAwayDuringTheWalk) {
+  ScratchDir cd;
+  cd.Write("cd/a/x.txt");
+  cd.Write("cd/b/y.txt");
+  cd.Write("cd/c/z.txt");
+  cd.Mkdir("elsewhere");
+  std::vector<std::string> visited;
+  int leaves = 0;
+  bool moved = false;
+  WalkNativeTree(
+      "cd",
+      [&](const NativeFolderEntry& entry) {
+        visited.push_back(entry.native);
+        if (!entry.realFolder && !moved) {
+          // The first file, inside the first folder walked: that folder goes.
+          const std::string folder = visited[visited.size() - 2];
+          std::filesystem::rename(cd.root() / "cd" / folder, cd.root() / "elsewhere" / folder);
+          moved = true;
+        }
+        return true;
+      },
+      [&] { ++leaves; });
+  ASSERT_TRUE(moved);
+  // A folder, its file, and nothing after the way up failed.
+  EXPECT_EQ(visited.size(), 2u) << ::testing::PrintToString(visited);
+  EXPECT_EQ(leaves, 1);
+}
+
 // More folders than the lookup keeps open, visited down, up and across: each
 // order reopens folders another way.
 TEST(CdLookup, DeepFoldersInAnyOrder) {
