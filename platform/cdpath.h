@@ -42,8 +42,9 @@ bool SameFile(std::string_view a, std::string_view b);
 
 // Whether a path, as it is written, stays below the folder it is relative to:
 // it is relative (no leading separator, no drive such as "C:" in front), has
-// no "." or ".." part and no NUL character. A manifest's keys must: a key that
-// does not could name any file of the system.
+// no "." or ".." part (nor a part of dots and blanks only, such as "...",
+// which Windows reads as one of them) and no NUL character. A manifest's keys
+// must: a key that does not could name any file of the system.
 bool CdPathStaysInside(std::string_view path);
 
 // What a CD path names, links followed as the system follows them.
@@ -58,8 +59,9 @@ enum class CdEntryKind {
 // Resolves many CD paths below one root as ResolvePath does, each folder once:
 // a folder is looked up when a path first goes through it and is then kept,
 // and a folder's names are read (once) only when a name in it must be matched
-// ignoring letter case. Looking up a file then costs one status query, however
-// deep it lies, and looking it up again none. Made for the verification, which
+// ignoring letter case. Names are looked up in folders kept open (a few dozen
+// at most), so that looking up a file costs one status query however deep it
+// lies, and looking it up again none. Made for the verification, which
 // looks up every file of a CD that does not change while it runs: a folder, and
 // a path, are taken as they were when first looked up.
 class CdLookup {
