@@ -74,6 +74,15 @@ bool CdPathStaysInside(std::string_view path) {
   return true;
 }
 
+std::string DisplayPath(std::string_view path) {
+  const char native = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::string shown(path);
+  for (char& c : shown) {
+    if (c == '\\' || c == '/') c = native;
+  }
+  return shown;
+}
+
 std::string ExtractFilePath(std::string_view path) {
   const std::size_t pos = path.find_last_of("\\/");
   if (pos == std::string_view::npos) return {};

@@ -117,6 +117,11 @@ std::vector<std::string_view> SplitPathParts(std::string_view path);
 std::filesystem::path NativeFromText(std::string_view utf8);
 std::string NativeText(const std::filesystem::path& native);
 
+// A path as the user's system writes it, for messages the user reads: every
+// "\" and "/" becomes the native separator ("/tmp/x/05_Veridon/data.zip" on
+// POSIX systems, "D:\05_Veridon\data.zip" on Windows).
+std::string DisplayPath(std::string_view path);
+
 // The folder part of a path up to and including its last separator, and the
 // name after it.
 std::string ExtractFilePath(std::string_view path);

@@ -29,6 +29,23 @@ std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, st
 // system cannot (also where it has no such operation).
 bool ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b, std::string& reason);
 
+// A whole file mapped read-only into memory, for reading large files in
+// place. Bytes() is empty when the system cannot map it (not a regular file,
+// empty, no such file, or no mapping on this system): the caller then reads it
+// the ordinary way, which reports why.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::filesystem::path& path);
+  ~TMappedFile();
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  std::string_view Bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A file written under a unique temporary name in the folder of `target` and
 // moved to `target` by Commit, replacing a file of that name. Until Commit
 // succeeds nothing appears under `target`; an uncommitted file is removed

@@ -24,6 +24,8 @@ const bool kLocalZoneNamed = [] {
 }();
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// An archive's path in a message: with the system's own separators.
+std::string QuotedPath(std::string_view path) { return Quoted(DisplayPath(path)); }
 
 // The part of a stored entry name after its last "/" or "\": the only name
 // under which the entry is ever written. "", "." and ".." are no file names.
@@ -148,21 +150,21 @@ void TAbUnZipper::SetMaxEntrySize(std::uint64_t bytes) { impl_->maxEntrySize = b
 void TAbUnZipper::SetFileName(std::string path) {
   impl_->Close();
   if (path.empty()) return;
-  if (!FileExists(path)) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
+  if (!FileExists(path)) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
   const std::filesystem::path native = ResolvePath(path);
   // libzip takes an empty file for an archive without entries; it is none.
   std::error_code sizeError;
   if (std::filesystem::file_size(native, sizeError) == 0 && !sizeError) {
-    throw EZipError(Quoted(path) + " is not a valid archive");
+    throw EZipError(QuotedPath(path) + " is not a valid archive");
   }
   int error = 0;
   zip_t* za = zip_open(LibzipPath(native).c_str(), ZIP_RDONLY, &error);
   if (za == nullptr) {
-    if (error == ZIP_ER_NOENT) throw EZipError("Cannot open archive " + Quoted(path) + ": file not found");
+    if (error == ZIP_ER_NOENT) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
     if (error == ZIP_ER_OPEN || error == ZIP_ER_READ) {
-      throw EZipError("Cannot open archive " + Quoted(path) + ": " + ErrorText(error));
+      throw EZipError("Cannot open archive " + QuotedPath(path) + ": " + ErrorText(error));
     }
-    throw EZipError(Quoted(path) + " is not a valid archive");
+    throw EZipError(QuotedPath(path) + " is not a valid archive");
   }
   impl_->archive = za;
   impl_->fileName = std::move(path);
@@ -193,7 +195,7 @@ void TAbUnZipper::ExtractFiles(std::string_view mask) {
     if (!MatchesMask(ExtractFileName(stored), mask)) continue;
     const std::string failure = impl_->Extract(index);
     if (!failure.empty()) {
-      throw EZipError("Cannot extract " + Quoted(stored) + " from archive " + Quoted(impl_->fileName) + ": " +
+      throw EZipError("Cannot extract " + Quoted(stored) + " from archive " + QuotedPath(impl_->fileName) + ": " +
                       failure);
     }
   }
@@ -214,7 +216,7 @@ struct TZipWriter::Impl {
   std::int64_t entryTime = 0;
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw EZipError(what + " " + Quoted(path) + ": " + zip_strerror(archive));
+    throw EZipError(what + " " + QuotedPath(path) + ": " + zip_strerror(archive));
   }
 };
 
@@ -223,7 +225,7 @@ TZipWriter::TZipWriter(std::string_view path) : impl_(std::make_unique<Impl>()) 
   int error = 0;
   impl_->archive = zip_open(LibzipPath(ResolvePath(path)).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (impl_->archive == nullptr) {
-    throw EZipError("Cannot create archive " + Quoted(path) + ": " + ErrorText(error));
+    throw EZipError("Cannot create archive " + QuotedPath(path) + ": " + ErrorText(error));
   }
 }
 

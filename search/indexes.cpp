@@ -7,13 +7,6 @@
 #include <exception>
 #include <string.h>  // memmem
 
-#if defined(__unix__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 namespace veridon {
 
@@ -97,48 +91,10 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 // kinds, keys out of order) is read by the object stream as before, with the
 // same outcome and the same failures.
 
-#if defined(__unix__)
-class MappedFile {
- public:
-  // Maps the whole file read-only; empty when it cannot (the caller then
-  // reads it the ordinary way, which reports why).
-  explicit MappedFile(std::string_view path) {
-    const std::string native = ResolvePath(path).string();
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (at != MAP_FAILED) {
-        data_ = static_cast<const char*>(at);
-        size_ = static_cast<std::size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  std::string_view Bytes() const { return {data_, size_}; }
-
- private:
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-#else
-class MappedFile {
- public:
-  explicit MappedFile(std::string_view) {}
-  std::string_view Bytes() const { return {}; }
-};
-#endif
 
 // The number lists of a word index read in place, and the index they belong to.
 struct PlacedLists {
-  std::unique_ptr<MappedFile> file;
+  std::unique_ptr<TMappedFile> file;
   std::vector<std::string_view> lists;  // by place in key order
   const DMap* index = nullptr;
 };
@@ -229,7 +185,7 @@ bool DMapHasPlainLayout() {
 // The word index file read in place; null when it is not of the plain layout.
 std::unique_ptr<DMap> ReadWordIndexInPlace(std::string_view path) {
   if (!DMapHasPlainLayout()) return nullptr;
-  auto file = std::make_unique<MappedFile>(path);
+  auto file = std::make_unique<TMappedFile>(ResolvePath(path));
   if (file->Bytes().empty()) return nullptr;
   std::vector<std::string_view> keys, lists;
   if (!PlainMapReader(file->Bytes()).Read(keys, lists)) return nullptr;

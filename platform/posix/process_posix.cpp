@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 extern char** environ;
@@ -46,6 +48,17 @@ int RunProgram(const std::vector<std::string>& args, const std::filesystem::path
     if (errno != EINTR) throw std::runtime_error("Lost " + args[0]);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ReplaceProcess(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::execv(program.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + program.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace veridon

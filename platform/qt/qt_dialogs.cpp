@@ -9,8 +9,29 @@
 namespace veridon {
 namespace {
 
+// Qt wraps a message only between words, so a very long word (a long typed
+// number in a message) would make the box wider than the screen and cut it
+// off. Such a word gets a break opportunity (a zero-width space) after every
+// kLongWord characters, as the Windows message box breaks it.
+constexpr int kLongWord = 40;
+
+QString Wrappable(const QString& text) {
+  QString out;
+  int run = 0;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > kLongWord) {
+      out += QChar(0x200B);
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, std::string_view text) {
-  QMessageBox box(icon, title, AnsiToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(icon, title, Wrappable(AnsiToQString(text)), QMessageBox::Ok, QApplication::activeWindow());
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,29 @@ TEST(QtDialogs, OneOkButtonWithIconTitleAndText) {
     if (std::string_view(c.kind) == "report") dialogs.ErrorReport(text);
     EXPECT_TRUE(seen) << c.kind;
   }
+}
+
+TEST(QtDialogs, AVeryLongTypedNumberWrapsInsteadOfWideningTheBox) {
+  const std::string number(300, '7');
+  const std::string text = "The revelation numbered " + number + " doesn't exist or is untranslated.";
+  QtDialogs dialogs;
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = true;
+    QString shown = box->text();
+    shown.remove(QChar(0x200B));  // the break opportunities are invisible
+    EXPECT_EQ(shown.toStdString(), text);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_LT(box->sizeHint().width(), screen->availableGeometry().width() / 2);
+    box->accept();
+  });
+  poll.start(10);
+  dialogs.ErrorBox("Error", text);
+  EXPECT_TRUE(seen);
 }
 
 TEST(QtText, AnsiRoundTrip) {

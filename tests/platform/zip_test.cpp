@@ -81,6 +81,9 @@ TEST(TAbUnZipper, OpenFailuresNameTheFile) {
       {"folder.zip", "Cannot open archive \"folder.zip\": file not found"},
       {"empty.zip", "\"empty.zip\" is not a valid archive"},
       {"text.zip", "\"text.zip\" is not a valid archive"},
+      // A CD path is shown with the system's own separators, as the reader's
+      // system writes paths.
+      {"05_Veridon\\data.zip", "Cannot open archive \"05_Veridon/data.zip\": file not found"},
   };
   for (const Case& c : cases) {
     TAbUnZipper unzip;

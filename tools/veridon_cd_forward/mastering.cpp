@@ -5,7 +5,6 @@
 // them, and its sample and master verbs, after their command line was read
 // and checked, run the same command line in veridon-cd-master, the full
 // program: beside veridon-cd in the build folder, in libexec when installed.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tools/mastering/master.h"
 #include "tools/mastering/sample_edition.h"
 
@@ -39,13 +39,7 @@ namespace {
   if (error || args.empty()) throw std::runtime_error("cannot read the command line to run veridon-cd-master");
   std::filesystem::path full = self.parent_path() / "veridon-cd-master";
   if (!std::filesystem::exists(full, error)) full = (self.parent_path() / VERIDON_MASTER_RELATIVE).lexically_normal();
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  execv(full.c_str(), argv.data());
-  throw std::runtime_error("cannot run " + full.string() + ": " + std::strerror(errno));
+  ReplaceProcess(full, args);
 }
 
 }  // namespace
