@@ -109,6 +109,7 @@ int Win32Application::Run() {
   MSG msg;
   int code = 0;
   for (;;) {
+    if (idle_ && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) idle_();
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       code = static_cast<int>(msg.wParam);

@@ -38,6 +38,8 @@ class Win32Application : public Application {
   // windows), which returns true when it has dealt with it.
   int Run();
   void SetKeyboardHandler(std::function<bool(MSG&)> handler) { keyboard_ = std::move(handler); }
+  // Runs each time the message queue has run dry, before the loop waits.
+  void SetIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
  private:
   struct Call;
@@ -47,6 +49,7 @@ class Win32Application : public Application {
   HWND window_ = nullptr;  // message-only, on the main thread
   DWORD mainThread_ = 0;
   std::function<bool(MSG&)> keyboard_;
+  std::function<void()> idle_;
   std::mutex mutex_;  // orders posting against ending
   std::condition_variable done_;
   std::atomic<bool> ending_{false};

@@ -78,7 +78,28 @@ void RegisterWindowClasses() {
 
 // ------------------------------------------------------------------- Control
 
-Control::Control(Form& form, const Rect96& bounds) : form_(form), bounds_(bounds), font_(form.Style().font) {}
+Control::Control(Form& form, const Rect96& bounds, HWND parent)
+    : form_(form), parent_(parent != nullptr ? parent : form.Handle()), bounds_(bounds), font_(form.Style().font) {}
+
+void Control::SetBackground(COLORREF colour) {
+  background_ = colour;
+  if (backgroundBrush_ != nullptr) DeleteObject(backgroundBrush_);
+  backgroundBrush_ = colour != CLR_INVALID ? CreateSolidBrush(colour) : nullptr;
+  Invalidate();
+}
+
+COLORREF Control::BackgroundColour() const {
+  if (background_ != CLR_INVALID) return background_;
+  if (parentControl_ != nullptr) return parentControl_->BackgroundColour();
+  return form_.Colour();
+}
+
+void Control::SetFocus() {
+  form_.ChildGotFocus(this);
+  if (GetActiveWindow() == form_.Handle()) ::SetFocus(hwnd_);
+}
+
+bool Control::Focused() const { return form_.FocusedControl() == this; }
 
 Control::~Control() {
   if (hwnd_ != nullptr) {
@@ -86,12 +107,12 @@ Control::~Control() {
     DestroyWindow(hwnd_);
   }
   if (font_handle_ != nullptr) DeleteObject(font_handle_);
+  if (backgroundBrush_ != nullptr) DeleteObject(backgroundBrush_);
 }
 
 void Control::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle) {
-  const RECT r = Scaled(bounds_, form_.Dpi());
-  hwnd_ = CreateWindowExW(exStyle, windowClass, caption_.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                          r.right - r.left, r.bottom - r.top, form_.Handle(), nullptr, Instance(), this);
+  hwnd_ = CreateWindowExW(exStyle, windowClass, caption_.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent_,
+                          nullptr, Instance(), this);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (windowClass != kControlClass) {
     standardProc_ = reinterpret_cast<WNDPROC>(
@@ -103,7 +124,12 @@ void Control::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle) {
 void Control::Rescale() {
   if (hwnd_ == nullptr) return;
   const UINT dpi = form_.Dpi();
-  const RECT r = Scaled(bounds_, dpi);
+  Rect96 placed = bounds_;
+  if (parent_ == form_.Handle()) {
+    placed.left += form_.InnerBorder();
+    placed.top += form_.InnerBorder();
+  }
+  const RECT r = Scaled(placed, dpi);
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   HFONT old = font_handle_;
   font_handle_ = MakeFont(font_.family, font_.pixels, dpi, font_.bold, font_.italic, font_.underline);
@@ -160,6 +186,7 @@ LRESULT CALLBACK Control::DrawnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   bool handled = false;
+  if (msg == WM_SETFOCUS) Guarded([&] { form_.ChildGotFocus(this); });
   Guarded([&] { handled = Message(msg, wp, lp, result); });
   if (handled) return result;
   if (standardProc_ != nullptr) return CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
@@ -167,9 +194,18 @@ LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
       RECT all;
       GetClientRect(hwnd_, &all);
-      FillRect(reinterpret_cast<HDC>(wp), &all, form_.Background());
+      HBRUSH brush = CreateSolidBrush(BackgroundColour());
+      FillRect(reinterpret_cast<HDC>(wp), &all, brush);
+      DeleteObject(brush);
       return 1;
     }
+    // A panel's controls report to the form, as if they lay on it.
+    case WM_COMMAND:
+    case WM_DRAWITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+      return form_.Handle(msg, wp, lp);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
@@ -186,7 +222,8 @@ LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 // --------------------------------------------------------------- GlyphButton
 
-GlyphButton::GlyphButton(Form& form, const Rect96& bounds, int glyph) : Control(form, bounds), glyph_(glyph) {
+GlyphButton::GlyphButton(Form& form, const Rect96& bounds, int glyph, HWND parent)
+    : Control(form, bounds, parent), glyph_(glyph) {
   Create(L"BUTTON", BS_OWNERDRAW | WS_TABSTOP);
 }
 
@@ -229,7 +266,8 @@ bool GlyphButton::Message(UINT msg, WPARAM, LPARAM, LRESULT&) {
 
 // ----------------------------------------------------------------- EditField
 
-EditField::EditField(Form& form, const Rect96& bounds, const std::wstring& text) : Control(form, bounds) {
+EditField::EditField(Form& form, const Rect96& bounds, const std::wstring& text, HWND parent)
+    : Control(form, bounds, parent) {
   caption_ = text;
   Create(L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
 }
@@ -246,9 +284,16 @@ void EditField::SetText(const std::wstring& text) { SetCaption(text); }
 
 void EditField::SelectAll() { SendMessageW(hwnd_, EM_SETSEL, 0, -1); }
 
-void EditField::Command(WORD code) {
-  if (code == EN_SETFOCUS && OnEnter) OnEnter();
-  if (code == EN_KILLFOCUS && OnExit) OnExit();
+int EditField::SelStart() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(start);
+}
+
+int EditField::SelLength() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end - start);
 }
 
 bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -267,8 +312,9 @@ bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 
 // ------------------------------------------------------------------ TextLabel
 
-TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap, bool centred)
-    : Control(form, bounds), wordWrap_(wordWrap), centred_(centred) {
+TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap, bool centred,
+                     HWND parent)
+    : Control(form, bounds, parent), wordWrap_(wordWrap), centred_(centred) {
   caption_ = caption;
   Create(kControlClass, 0);
 }
@@ -286,7 +332,8 @@ void TextLabel::Paint(HDC dc) {
 
 // ------------------------------------------------------------------ LinkLabel
 
-LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption) : Control(form, bounds) {
+LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent)
+    : Control(form, bounds, parent) {
   caption_ = caption;
   font_.underline = true;
   Create(kControlClass, 0);
@@ -341,7 +388,8 @@ bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
 
 // ---------------------------------------------------------------- ShadowLabel
 
-ShadowLabel::ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption) : Control(form, bounds) {
+ShadowLabel::ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent)
+    : Control(form, bounds, parent) {
   caption_ = caption;
   Create(kControlClass, 0);
 }
@@ -355,7 +403,9 @@ void ShadowLabel::Paint(HDC dc) {
 
 // ----------------------------------------------------------------- PictureBox
 
-PictureBox::PictureBox(Form& form, const Rect96& bounds) : Control(form, bounds) { Create(kControlClass, 0); }
+PictureBox::PictureBox(Form& form, const Rect96& bounds, HWND parent) : Control(form, bounds, parent) {
+  Create(kControlClass, 0);
+}
 
 void PictureBox::SetPicture(Picture picture) {
   picture_ = std::move(picture);
@@ -370,7 +420,7 @@ void PictureBox::Paint(HDC dc) {
 
 // -------------------------------------------------------------------- ListBox
 
-ListBox::ListBox(Form& form, const Rect96& bounds) : Control(form, bounds) {
+ListBox::ListBox(Form& form, const Rect96& bounds, HWND parent) : Control(form, bounds, parent) {
   Create(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
 }
 
@@ -400,13 +450,53 @@ std::wstring ListBox::Line(int index) const {
   return text;
 }
 
+void ListBox::SetItemHeight(int pixels) {
+  SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, Scale(pixels, form_.Dpi()));
+}
+
 void ListBox::Command(WORD code) {
   if (code == LBN_DBLCLK && OnDoubleClick) OnDoubleClick();
+  if (code == LBN_SELCHANGE && OnSelect) OnSelect();
+}
+
+// ---------------------------------------------------------------------- Panel
+
+Panel::Panel(Form& form, const Rect96& bounds, bool border) : Control(form, bounds), border_(border) {
+  Create(kControlClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+}
+
+void Panel::Paint(HDC dc) {
+  if (!border_) return;
+  RECT all;
+  GetClientRect(hwnd_, &all);
+  HBRUSH frame = CreateSolidBrush(textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT));
+  FrameRect(dc, &all, frame);
+  DeleteObject(frame);
+}
+
+bool Panel::Message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+// -------------------------------------------------------------------- MemoBox
+
+MemoBox::MemoBox(Form& form, const Rect96& bounds, HWND parent) : Control(form, bounds, parent) {
+  Create(L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  // The scroll bar stays, also for a short text.
+  EnableScrollBar(hwnd_, SB_VERT, ESB_ENABLE_BOTH);
+  ShowScrollBar(hwnd_, SB_VERT, TRUE);
+}
+
+std::wstring MemoBox::Text() const {
+  const int n = GetWindowTextLengthW(hwnd_);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  GetWindowTextW(hwnd_, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(n));
+  return text;
 }
 
 // ---------------------------------------------------------------------- Meter
 
-Meter::Meter(Form& form, const Rect96& bounds, COLORREF fill) : Control(form, bounds), fill_(fill) {
+Meter::Meter(Form& form, const Rect96& bounds, COLORREF fill, HWND parent)
+    : Control(form, bounds, parent), fill_(fill) {
   Create(kControlClass, 0);
 }
 
@@ -447,7 +537,6 @@ Form::Form(const std::wstring& caption, const FormStyle& style) : style_(style) 
   RegisterWindowClasses();
   const COLORREF colour = style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
   brush_ = CreateSolidBrush(colour);
-  scrollBarBrush_ = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
   const RECT outer = OuterOf({0, 0, style_.clientWidth, style_.clientHeight}, StyleOf(style_), ExStyleOf(style_), 96);
   hwnd_ = CreateWindowExW(ExStyleOf(style_), kFormClass, caption.c_str(), StyleOf(style_), CW_USEDEFAULT,
                           CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
@@ -463,7 +552,6 @@ Form::~Form() {
     DestroyWindow(hwnd_);
   }
   DeleteObject(brush_);
-  DeleteObject(scrollBarBrush_);
 }
 
 Form* Form::FromHandle(HWND hwnd) {
@@ -472,6 +560,14 @@ Form* Form::FromHandle(HWND hwnd) {
   GetClassNameW(hwnd, name, 32);
   if (std::wstring_view(name) != kFormClass) return nullptr;
   return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void Form::ChildGotFocus(Control* control) {
+  if (control == focused_) return;
+  Control* previous = focused_;
+  focused_ = control;
+  if (previous != nullptr) previous->FocusLeft();
+  control->FocusEntered();
 }
 
 Control* Form::ControlOf(HWND hwnd) const {
@@ -621,10 +717,10 @@ LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case WM_CTLCOLOREDIT: {
-      auto* edit = dynamic_cast<EditField*>(ControlOf(reinterpret_cast<HWND>(lp)));
-      if (edit != nullptr && edit->ScrollBarColour()) {
-        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_SCROLLBAR));
-        return reinterpret_cast<LRESULT>(scrollBarBrush_);
+      Control* c = ControlOf(reinterpret_cast<HWND>(lp));
+      if (c != nullptr && c->backgroundBrush_ != nullptr) {
+        SetBkColor(reinterpret_cast<HDC>(wp), c->OwnBackground());
+        return reinterpret_cast<LRESULT>(c->backgroundBrush_);
       }
       break;
     }
@@ -652,6 +748,12 @@ LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) {
         if (OnActivate) Guarded([&] { OnActivate(); });
+        // The keyboard goes back to the form's focused control, which is no
+        // entering of it.
+        if (focused_ != nullptr && focused_->Visible() && IsWindowEnabled(focused_->Handle())) {
+          ::SetFocus(focused_->Handle());
+          return 0;
+        }
       }
       break;
     case WM_CLOSE:

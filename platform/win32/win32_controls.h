@@ -56,11 +56,19 @@ class Control {
     textColour_ = colour;
     Invalidate();
   }
-  void SetFocus() { ::SetFocus(hwnd_); }
+  // The colour behind it: its own, else its parent panel's, else the form's.
+  void SetBackground(COLORREF colour);
+  COLORREF OwnBackground() const { return background_; }
+  COLORREF BackgroundColour() const;
+  void SetParentControl(Control* parent) { parentControl_ = parent; }
+  // Makes it its form's focused control (and the keyboard's while the form
+  // is active).
+  void SetFocus();
+  bool Focused() const;
   void Invalidate() { InvalidateRect(hwnd_, nullptr, TRUE); }
 
  protected:
-  Control(Form& form, const Rect96& bounds);
+  Control(Form& form, const Rect96& bounds, HWND parent = nullptr);
   // Creates the window; kinds drawn by the form pass the class "VeridonControl".
   void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
   virtual void CaptionChanged() {}
@@ -76,15 +84,22 @@ class Control {
   // Notifications the form receives for the control (WM_COMMAND, WM_DRAWITEM).
   virtual void Command(WORD) {}
   virtual void DrawItem(const DRAWITEMSTRUCT&) {}
+  // The control became / stopped being its form's focused control.
+  virtual void FocusEntered() {}
+  virtual void FocusLeft() {}
   void Rescale();
 
   Form& form_;
+  HWND parent_ = nullptr;  // the form's window, or a panel's
   HWND hwnd_ = nullptr;
   Rect96 bounds_;
   FontSpec font_;
   HFONT font_handle_ = nullptr;
   std::wstring caption_;
   COLORREF textColour_ = CLR_INVALID;  // the system's window text colour
+  COLORREF background_ = CLR_INVALID;  // none of its own
+  HBRUSH backgroundBrush_ = nullptr;
+  Control* parentControl_ = nullptr;
   bool visible_ = true;
   bool enabled_ = true;
   WNDPROC standardProc_ = nullptr;  // for subclassed standard controls
@@ -99,7 +114,7 @@ class Control {
 // it click it as a mouse click does.
 class GlyphButton : public Control {
  public:
-  GlyphButton(Form& form, const Rect96& bounds, int glyph);
+  GlyphButton(Form& form, const Rect96& bounds, int glyph, HWND parent = nullptr);
   std::function<void()> OnClick;
   void Click() {
     if (enabled_ && OnClick) OnClick();
@@ -120,24 +135,29 @@ class GlyphButton : public Control {
 // when asked (the search fields).
 class EditField : public Control {
  public:
-  EditField(Form& form, const Rect96& bounds, const std::wstring& text);
+  EditField(Form& form, const Rect96& bounds, const std::wstring& text, HWND parent = nullptr);
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   void SelectAll();
-  void SetScrollBarColour(bool on) {
-    scrollBarColour_ = on;
-    Invalidate();
-  }
-  bool ScrollBarColour() const { return scrollBarColour_; }
+  void SetScrollBarColour(bool on) { SetBackground(on ? GetSysColor(COLOR_SCROLLBAR) : CLR_INVALID); }
   // Focus in and out, a left click, and each typed character (before the
   // field sees it; the character is passed on to the field as it is).
+  // OnEnter: it became its form's focused control (by the mouse, Tab or
+  // SetFocus); OnExit: another control of the form did. The focus leaving for
+  // another window and coming back is neither.
   std::function<void()> OnEnter, OnExit, OnClick;
   std::function<void(wchar_t)> OnKeyPress;
+  int SelStart() const;
+  int SelLength() const;
 
  private:
-  void Command(WORD code) override;
+  void FocusEntered() override {
+    if (OnEnter) OnEnter();
+  }
+  void FocusLeft() override {
+    if (OnExit) OnExit();
+  }
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-  bool scrollBarColour_ = false;
 };
 
 // Text drawn on the form's background: left aligned or centred, one line or
@@ -145,7 +165,7 @@ class EditField : public Control {
 class TextLabel : public Control {
  public:
   TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap = false,
-            bool centred = false);
+            bool centred = false, HWND parent = nullptr);
 
  private:
   bool OwnerDrawn() const override { return true; }
@@ -158,7 +178,7 @@ class TextLabel : public Control {
 // cursor; a click runs OnClick.
 class LinkLabel : public Control {
  public:
-  LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption);
+  LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent = nullptr);
   std::function<void()> OnClick;
   static constexpr COLORREF kColour = RGB(0, 0, 128);
   static constexpr COLORREF kHighlightColour = RGB(255, 0, 0);
@@ -175,9 +195,9 @@ class LinkLabel : public Control {
 // A title with a shadow to the lower right.
 class ShadowLabel : public Control {
  public:
-  ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption);
+  ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent = nullptr);
   static constexpr int kShadowDepth = 2;
-  static constexpr COLORREF kShadowColour = RGB(160, 160, 160);
+  static constexpr COLORREF kShadowColour = RGB(128, 128, 128);
 
  private:
   bool OwnerDrawn() const override { return true; }
@@ -188,7 +208,7 @@ class ShadowLabel : public Control {
 // the screen.
 class PictureBox : public Control {
  public:
-  PictureBox(Form& form, const Rect96& bounds);
+  PictureBox(Form& form, const Rect96& bounds, HWND parent = nullptr);
   void SetPicture(Picture picture);
 
  private:
@@ -200,7 +220,9 @@ class PictureBox : public Control {
 // A list of lines; a double click runs OnDoubleClick.
 class ListBox : public Control {
  public:
-  ListBox(Form& form, const Rect96& bounds);
+  void SetItemHeight(int pixels);
+  std::function<void()> OnSelect;  // the user selected a line
+  ListBox(Form& form, const Rect96& bounds, HWND parent = nullptr);
   void SetLines(const std::vector<std::wstring>& lines);
   int Count() const;
   int Selected() const;  // -1 when none
@@ -215,7 +237,7 @@ class ListBox : public Control {
 // A horizontal meter: the share min(max(value, 0), 100) percent filled.
 class Meter : public Control {
  public:
-  Meter(Form& form, const Rect96& bounds, COLORREF fill = RGB(0, 255, 0));
+  Meter(Form& form, const Rect96& bounds, COLORREF fill = RGB(0, 255, 0), HWND parent = nullptr);
   void SetValue(int value);
   int Value() const { return value_; }
 
@@ -224,6 +246,28 @@ class Meter : public Control {
   void Paint(HDC dc) override;
   int value_ = 0;
   COLORREF fill_;
+};
+
+// A rectangle in the parent's colour (or its own) that holds other controls,
+// with an optional single-line border in the text colour.
+class Panel : public Control {
+ public:
+  Panel(Form& form, const Rect96& bounds, bool border);
+
+ private:
+  bool OwnerDrawn() const override { return true; }
+  void Paint(HDC dc) override;
+  bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool border_;
+};
+
+// A multi-line, read-only text with a vertical scroll bar that is always shown.
+class MemoBox : public Control {
+ public:
+  MemoBox(Form& form, const Rect96& bounds, HWND parent = nullptr);
+  std::wstring Text() const;
+  void SetText(const std::wstring& text) { SetCaption(text); }
+  void ScrollToTop() { SendMessageW(hwnd_, EM_LINESCROLL, 0, -0x7FFF); }
 };
 
 // How a form looks as a window.
@@ -246,10 +290,16 @@ class Form {
 
   HWND Handle() const { return hwnd_; }
   UINT Dpi() const { return dpi_; }
+  Control* FocusedControl() const { return focused_; }
+  // The offset of the controls placed on the client area itself.
+  int InnerBorder() const { return style_.innerBorder; }
   const FormStyle& Style() const { return style_; }
   void SetCaption(const std::wstring& caption);
   std::wstring Caption() const;
   void SetColour(COLORREF colour);
+  COLORREF Colour() const {
+    return style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
+  }
   // Position of the outer window in screen pixels.
   void MoveTo(int left, int top);
   // The outer window's size in screen pixels.
@@ -291,8 +341,12 @@ class Form {
  private:
   friend class Control;
   friend void RegisterWindowClasses();
+  friend class Panel;
+  // A control of the form got the keyboard focus, or was given the form's focus by code.
+  void ChildGotFocus(Control* control);
   static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+ public:
   void ApplyDpi(UINT dpi, const RECT* suggested);
   HBRUSH Background() const { return brush_; }
 
@@ -300,9 +354,9 @@ class Form {
   FormStyle style_;
   UINT dpi_ = 96;
   HBRUSH brush_ = nullptr;
-  HBRUSH scrollBarBrush_ = nullptr;
   std::vector<std::unique_ptr<Control>> controls_;
   std::vector<Control*> tabOrder_;
+  Control* focused_ = nullptr;
   struct Timer {
     unsigned interval;
     std::function<void()> onTick;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/glyphs.h"
+#include "platform/ui/glyph_canvas.h"
 #include "platform/win32/win32.h"
 
 // GDI+ needs the COM declarations that the lean <windows.h> leaves out.
@@ -15,6 +15,9 @@ namespace veridon::win32 {
 namespace {
 
 namespace gp = Gdiplus;
+using ui::GlyphCanvas;
+using ui::GlyphColour;
+using ui::GlyphPoint;
 
 gp::Color ColourOf(GlyphColour c) { return gp::Color(255, c.r, c.g, c.b); }
 
@@ -39,6 +42,7 @@ class GdiPlusCanvas : public GlyphCanvas {
   }
   void SetNoPen() override { pen_.reset(); }
   void SetBrush(GlyphColour colour) override { brush_ = std::make_unique<gp::SolidBrush>(ColourOf(colour)); }
+  void SetNoBrush() override { brush_.reset(); }
   void SetRadialBrush(GlyphPoint centre, double radius, GlyphColour inner, GlyphColour outer) override {
     gp::GraphicsPath circle;
     circle.AddEllipse(F(centre.x - radius), F(centre.y - radius), F(2 * radius), F(2 * radius));
@@ -124,7 +128,7 @@ Picture GlyphPicture(int index, UINT dpi) {
     g.Clear(gp::Color(0, 0, 0, 0));
     g.ScaleTransform(static_cast<gp::REAL>(size) / 16, static_cast<gp::REAL>(size) / 16);
     GdiPlusCanvas canvas(g);
-    DrawGlyph(index, canvas);
+    ui::DrawGlyph(index, canvas);
   }
   gp::BitmapData data;
   gp::Rect all(0, 0, size, size);
@@ -136,6 +140,52 @@ Picture GlyphPicture(int index, UINT dpi) {
     std::memcpy(picture.bgra.data() + static_cast<std::size_t>(y) * size * 4,
                 static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
                 static_cast<std::size_t>(size) * 4);
+  }
+  bitmap.UnlockBits(&data);
+  return picture;
+}
+
+Picture DefectiveCdPicture() {
+  StartGdiPlus();
+  constexpr int kWidth = 248, kHeight = 369;
+  gp::Bitmap bitmap(kWidth, kHeight, PixelFormat32bppARGB);
+  {
+    gp::Graphics g(&bitmap);
+    g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
+    gp::LinearGradientBrush sky(gp::Point(0, 0), gp::Point(0, kHeight), gp::Color(255, 232, 214, 178),
+                                gp::Color(255, 250, 239, 216));
+    g.FillRectangle(&sky, 0, 0, kWidth, kHeight);
+    gp::GraphicsPath disc;
+    disc.AddEllipse(20, 40, 200, 200);
+    gp::PathGradientBrush shine(&disc);
+    shine.SetCenterPoint(gp::PointF(120, 140));
+    const gp::Color colours[] = {gp::Color(255, 150, 160, 190), gp::Color(255, 190, 200, 225),
+                                 gp::Color(255, 235, 235, 245)};
+    gp::REAL positions[] = {0.0F, 0.4F, 1.0F};
+    shine.SetInterpolationColors(colours, positions, 3);
+    g.FillPath(&shine, &disc);
+    gp::Pen rim(gp::Color(255, 110, 110, 130), 2);
+    g.DrawPath(&rim, &disc);
+    gp::SolidBrush hole(gp::Color(255, 250, 239, 216));
+    g.FillEllipse(&hole, 104, 124, 32, 32);
+    g.DrawEllipse(&rim, 104, 124, 32, 32);
+    const gp::PointF crack[] = {{60, 62}, {95, 110}, {82, 128}, {130, 175}, {118, 196}, {168, 236}};
+    gp::Pen red(gp::Color(255, 170, 30, 30), 4);
+    red.SetLineCap(gp::LineCapRound, gp::LineCapRound, gp::DashCapRound);
+    red.SetLineJoin(gp::LineJoinRound);
+    g.DrawLines(&red, crack, 6);
+  }
+  Picture picture;
+  gp::BitmapData data;
+  gp::Rect all(0, 0, kWidth, kHeight);
+  if (bitmap.LockBits(&all, gp::ImageLockModeRead, PixelFormat32bppARGB, &data) != gp::Ok) return picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.bgra.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y) {
+    std::memcpy(picture.bgra.data() + static_cast<std::size_t>(y) * kWidth * 4,
+                static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
+                static_cast<std::size_t>(kWidth) * 4);
   }
   bitmap.UnlockBits(&data);
   return picture;

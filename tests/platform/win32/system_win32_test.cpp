@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/glyphs.h"
+#include "platform/ui/glyphs.h"
 #include "platform/stream.h"
 #include "platform/tempdir.h"
 #include "platform/thread.h"
@@ -62,7 +62,7 @@ TEST(Win32Thread, TheVerificationThreadRunsOneStepBelowNormal) {
 // Every glyph has something drawn at 100 % and is twice as large, not blurred
 // up, at 200 %; an index outside the list gives an empty picture.
 TEST(Win32Glyphs, DrawnAtTheScreensScale) {
-  for (int index = 0; index < glyphCount; ++index) {
+  for (int index = 0; index < ui::glyphCount; ++index) {
     for (UINT dpi : {96u, 144u, 192u}) {
       const win32::Picture p = win32::GlyphPicture(index, dpi);
       const int size = static_cast<int>(16 * dpi / 96);
@@ -73,7 +73,7 @@ TEST(Win32Glyphs, DrawnAtTheScreensScale) {
       EXPECT_GT(opaque, size * size / 10) << index << " at " << dpi;
     }
   }
-  const win32::Picture none = win32::GlyphPicture(glyphCount, 96);
+  const win32::Picture none = win32::GlyphPicture(ui::glyphCount, 96);
   for (std::size_t i = 3; i < none.bgra.size(); i += 4) ASSERT_EQ(none.bgra[i], 0);
 }
 

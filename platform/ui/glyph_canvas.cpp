@@ -1,6 +1,6 @@
-#include "platform/glyphs.h"
+#include "platform/ui/glyph_canvas.h"
 
-namespace veridon {
+namespace veridon::ui {
 namespace {
 
 constexpr GlyphColour kInk{0x20, 0x20, 0x40};
@@ -130,9 +130,36 @@ void DrawGlyph(int index, GlyphCanvas& c) {
       c.SetBrush({0xF0, 0xC8, 0x50});
       c.Polygon({{1.5, 13.5}, {4, 7.5}, {15.5, 7.5}, {13.5, 13.5}});
       break;
+    case glyphErrorAcrobat:
+      c.SetNoPen();
+      c.SetBrush({200, 0, 0});
+      c.Rect(3, 1, 10, 14);
+      c.SetBrush(kPaper);
+      c.Rect(5, 4, 6, 1);
+      c.Rect(5, 7, 6, 1);
+      c.Rect(5, 10, 4, 1);
+      break;
+    case glyphErrorPrint:
+      c.SetNoPen();
+      c.SetBrush(kPaper);
+      c.Rect(4, 1, 8, 6);
+      c.SetBrush({128, 128, 128});
+      c.Rect(1, 6, 14, 6);
+      c.SetBrush(kPaper);
+      c.Rect(4, 10, 8, 5);
+      c.SetPen({0, 0, 0}, 1);
+      c.SetNoBrush();
+      c.Rect(4.5, 1.5, 7, 5);
+      c.Rect(4.5, 10.5, 7, 4);
+      break;
+    case glyphErrorClose:
+      c.SetPen({192, 0, 0}, 3, true);
+      c.Line({3.5, 3.5}, {12.5, 12.5});
+      c.Line({12.5, 3.5}, {3.5, 12.5});
+      break;
     default:
       break;
   }
 }
 
-}  // namespace veridon
+}  // namespace veridon::ui

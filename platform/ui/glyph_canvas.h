@@ -1,28 +1,16 @@
-// The small pictures of the windows' commands, described once for every front
-// end: each glyph is drawn on a 16 x 16 canvas of the front end's own (Qt's
-// painter, GDI+), antialiased and scaled with the screen.
+// The glyphs of platform/ui/glyphs.h described once for every toolkit: each
+// is drawn on a 16 x 16 canvas of the toolkit's own (GDI+ on Windows),
+// antialiased and scaled with the screen.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace veridon {
+#include "platform/ui/glyphs.h"
 
-enum GlyphIndex : int {
-  glyphInstall = 0,       // a disc with an arrow into it
-  glyphSoftware = 1,      // a disc and a hard disk
-  glyphDocument = 2,      // a PDF page
-  glyphDocumentText = 3,  // a page with lines
-  glyphWebPage = 4,       // a page with a globe
-  glyphBooklets = 5,      // a stack of booklets
-  glyphPrint = 6,         // a printer
-  glyphSearch = 7,        // a magnifying glass
-  glyphClose = 8,         // a door with an arrow out
-  glyphProclamations = 9, // an open book
-  glyphOpen = 10,         // an opened folder with a page
-  glyphCount = 11,
-};
+namespace veridon::ui {
+
 
 struct GlyphColour {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -38,6 +26,7 @@ class GlyphCanvas {
   virtual void SetPen(GlyphColour colour, double width, bool roundCap = false) = 0;
   virtual void SetNoPen() = 0;
   virtual void SetBrush(GlyphColour colour) = 0;
+  virtual void SetNoBrush() = 0;
   // A radial gradient from `inner` at the centre to `outer` at the radius.
   virtual void SetRadialBrush(GlyphPoint centre, double radius, GlyphColour inner, GlyphColour outer) = 0;
   virtual void Line(GlyphPoint from, GlyphPoint to) = 0;
@@ -50,7 +39,7 @@ class GlyphCanvas {
   virtual void Text(double x, double y, double w, double h, int pixels, std::string_view text) = 0;
 };
 
-// Draws glyph `index` (nothing outside 0 to glyphCount - 1).
+// Draws glyph `index`, a GlyphId (nothing outside 0 to glyphCount - 1).
 void DrawGlyph(int index, GlyphCanvas& canvas);
 
-}  // namespace veridon
+}  // namespace veridon::ui

@@ -1,0 +1,173 @@
+// The Win32 toolkit of the window seam: a window built from a description of
+// its own (no window of the program), its controls found by name at their
+// places, the events each kind sends, the focus rules of the edit fields, the
+// main form's close ending the loop, timers and idle handlers from the loop.
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/ui/glyphs.h"
+#include "platform/ui/layout.h"
+#include "platform/win32/win32_toolkit.h"
+
+namespace veridon::ui {
+namespace {
+
+FormDesc SampleDesc() {
+  FormDesc d;
+  d.name = "frmSample";
+  d.caption = "Sample";
+  d.border = FormBorder::None;
+  d.size = {300, 200};
+  d.font = {"MS Sans Serif", 11};
+  d.background = Colour::Rgb(255, 255, 255);
+  d.isMainForm = true;
+  auto add = [&](ControlDesc c) { d.controls.push_back(std::move(c)); };
+  ControlDesc panel{"Panel1", ControlKind::Panel, {0, 0, 300, 200}};
+  panel.border = true;
+  add(panel);
+  ControlDesc title{"Label1", ControlKind::Label, {10, 5, 0, 0}, "Contents"};
+  title.font = {"Arial", 29, true, true, true};
+  title.parent = "Panel1";
+  add(title);
+  ControlDesc field{"SucheKundgabe", ControlKind::Edit, {20, 60, 47, 21}, "0182"};
+  field.background = Colour::Of(SystemColour::ScrollBar);
+  field.tabOrder = 0;
+  field.parent = "Panel1";
+  add(field);
+  ControlDesc search{"btnSearch", ControlKind::PushButton, {70, 60, 65, 22}, "Search"};
+  search.glyph = glyphSearch;
+  search.tabOrder = 1;
+  search.parent = "Panel1";
+  add(search);
+  ControlDesc other{"SucheThemen", ControlKind::Edit, {20, 90, 111, 21}, "Enter search word(s)"};
+  other.tabOrder = 2;
+  other.parent = "Panel1";
+  add(other);
+  ControlDesc link{"OvcURL1", ControlKind::LinkLabel, {31, 170, 0, 0}, "Help"};
+  link.parent = "Panel1";
+  add(link);
+  ControlDesc list{"BegriffBox", ControlKind::ListBox, {150, 60, 140, 60}};
+  list.tabOrder = 3;
+  list.parent = "Panel1";
+  add(list);
+  add({"Fortschritt", ControlKind::Meter, {150, 130, 140, 8}});
+  return d;
+}
+
+class Win32ToolkitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto app = std::make_unique<Win32Application>();
+    app_ = app.get();
+    SetApplication(std::move(app));
+    SetToolkit(win32::MakeWin32Toolkit(*app_));
+  }
+  void TearDown() override { SetToolkit(nullptr); }
+  Win32Application* app_ = nullptr;
+};
+
+TEST_F(Win32ToolkitTest, BuildsTheDescriptionWithItsControlsAtTheirPlaces) {
+  auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+  EXPECT_EQ(form->Name(), "frmSample");
+  EXPECT_EQ(form->Caption(), "Sample");
+  EXPECT_EQ(form->ClientSize(), (Size{300, 200}));
+  EXPECT_EQ(form->Get<Edit>("SucheKundgabe").Bounds(), (Rect{20, 60, 47, 21}));
+  EXPECT_EQ(form->Get<Edit>("SucheKundgabe").Text(), "0182");
+  EXPECT_EQ(form->Get<PushButton>("btnSearch").Caption(), "Search");
+  // A label without a size takes its caption's.
+  const Rect title = form->Get<Label>("Label1").Bounds();
+  EXPECT_GT(title.width, 60);
+  EXPECT_GE(title.height, 29);
+  auto& link = form->Get<LinkLabel>("OvcURL1");
+  const Rect before = link.Bounds();
+  link.SetCaption("Help and more");
+  EXPECT_GT(link.Bounds().width, before.width) << "a label sized to its caption follows it";
+  EXPECT_EQ(form->FindControl("missing"), nullptr);
+  EXPECT_THROW(form->Get<PushButton>("SucheKundgabe"), std::logic_error);
+  auto& button = form->Get<PushButton>("btnSearch");
+  button.MoveTo(70, 113);
+  EXPECT_EQ(button.Bounds().top, 113);
+}
+
+TEST_F(Win32ToolkitTest, EventsOfButtonsFieldsListsAndTheFocusRules) {
+  auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+  form->Show();
+  auto& field = form->Get<Edit>("SucheKundgabe");
+  auto& other = form->Get<Edit>("SucheThemen");
+  auto& button = form->Get<PushButton>("btnSearch");
+  auto& list = form->Get<ListBox>("BegriffBox");
+  std::vector<std::string> events;
+  field.OnEnter = [&] { events.push_back("enter field"); };
+  field.OnExit = [&] { events.push_back("exit field"); };
+  other.OnEnter = [&] { events.push_back("enter other"); };
+  field.OnKeyPress = [&](char key) { events.push_back(std::string("key ") + std::to_string(key)); };
+  button.OnClick = [&] { events.push_back("click"); };
+  list.OnDblClick = [&] { events.push_back("double-click " + list.SelectedText()); };
+
+  field.SetFocus();
+  field.SelectAll();
+  EXPECT_TRUE(field.Focused());
+  EXPECT_EQ(field.SelStart(), 0);
+  EXPECT_EQ(field.SelLength(), 4);
+  HWND hwnd = GetFocus();
+  SendMessageW(hwnd, WM_CHAR, 13, 0);
+  other.SetFocus();
+  button.Click();
+  button.SetEnabled(false);
+  button.Click();  // disabled: nothing
+  list.Add("0182 First");
+  list.Add("0183 Second");
+  list.SetItemIndex(1);
+  EXPECT_EQ(list.SelectedText(), "0183 Second");
+  list.SetItemIndex(7);
+  EXPECT_EQ(list.ItemIndex(), -1);
+  list.SetItemIndex(0);
+  SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(0, LBN_DBLCLK), 0);  // no control: ignored
+  EXPECT_EQ(events, (std::vector<std::string>{"enter field", "key 13", "exit field", "enter other", "click"}));
+
+  auto& meter = form->Get<Meter>("Fortschritt");
+  meter.SetValue(105);
+  EXPECT_EQ(meter.Value(), 105);
+}
+
+// Closing the main form runs its OnClose and ends the loop; a timer ticks
+// and the idle handlers run from the loop.
+TEST_F(Win32ToolkitTest, TimersIdleHandlersAndClosingTheMainForm) {
+  auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+  form->Show();
+  int ticks = 0, idles = 0;
+  bool closed = false;
+  auto timer = GetToolkit().CreateTimer();
+  timer->SetInterval(10);
+  timer->OnTimer = [&] {
+    if (++ticks == 3) form->Close();
+  };
+  timer->SetEnabled(true);
+  const int idle = GetToolkit().AddIdleHandler([&] { ++idles; });
+  form->OnClose = [&] { closed = true; };
+  EXPECT_EQ(GetToolkit().RunMessageLoop(), 0);
+  GetToolkit().RemoveIdleHandler(idle);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_GT(idles, 0);
+}
+
+TEST_F(Win32ToolkitTest, MenusHoldTheirItemsInSubmenus) {
+  auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+  auto menu = GetToolkit().CreatePopupMenu(*form);
+  MenuItem& part1 = menu->AddSubmenu("Theme Booklets Part 1");
+  MenuItem& part2 = menu->AddSubmenu("Theme Booklets Part 2");
+  part1.AddItem("1 - First", 1);
+  part2.AddItem("31 - Later", 31);
+  MenuItem& last = part2.AddItem("32 - Later still", 32);
+  EXPECT_EQ(menu->Count(), 2);
+  EXPECT_EQ(menu->Item(1).Count(), 2);
+  EXPECT_EQ(last.Tag(), 32);
+  EXPECT_EQ(last.Caption(), "32 - Later still");
+  EXPECT_TRUE(GetToolkit().WorkArea().has_value());
+}
+
+}  // namespace
+}  // namespace veridon::ui
