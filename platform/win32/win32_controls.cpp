@@ -705,15 +705,6 @@ LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       RECT all;
       GetClientRect(hwnd_, &all);
       FillRect(dc, &all, brush_);
-      if (style_.innerBorder > 0) {
-        HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-        for (int i = 0; i < Scale(style_.innerBorder, dpi_); ++i) {
-          RECT edge = all;
-          InflateRect(&edge, -i, -i);
-          FrameRect(dc, &edge, frame);
-        }
-        DeleteObject(frame);
-      }
       return 1;
     }
     case WM_CTLCOLOREDIT: {

@@ -278,7 +278,7 @@ struct FormStyle {
   FontSpec font;
   bool topmost = false;
   int opacity = 255;   // below 255: a layered window with that opacity
-  int innerBorder = 0; // pixels of a single line inside the client area's edge
+  int innerBorder = 0; // pixels between the frame and the controls placed on the client area
 };
 
 class Form {
