@@ -10,9 +10,18 @@ veridon_library(veridon_windows
     ${PROJECT_SOURCE_DIR}/verify/autorun_status.cpp
     ${PROJECT_SOURCE_DIR}/verify/autorun_error.cpp
   LINKS veridon_search veridon_verify veridon_appbase veridon_platform_ui)
+if(WIN32)
+  # veridon.exe: a GUI program with its icon, version and manifest, linked
+  # statically, at the build folder's root.
+  add_executable(veridon WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${PROJECT_SOURCE_DIR}/app/program.cpp)
+  set_target_properties(veridon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  target_link_libraries(veridon PRIVATE veridon_windows veridon_platform_win32 veridon_warnings)
+  veridon_win32_resources(veridon)
+  return()
+endif()
 if(NOT VERIDON_BUILD_GUI)
   return()
 endif()
-add_executable(veridon ${PROJECT_SOURCE_DIR}/app/main.cpp)
+add_executable(veridon ${PROJECT_SOURCE_DIR}/app/main.cpp ${PROJECT_SOURCE_DIR}/app/program.cpp)
 set_target_properties(veridon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app)
 target_link_libraries(veridon PRIVATE veridon_windows veridon_platform_qt veridon_warnings)

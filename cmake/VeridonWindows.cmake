@@ -18,6 +18,9 @@ set_target_properties(OpenSSL::Crypto PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${VERIDON_WIN_DEPS}/include"
   INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;advapi32;user32")
 
+# Debian's mingw zlib comes with an import library (libz.dll.a) beside the
+# static one; the program takes the static one.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 find_package(libzip CONFIG REQUIRED)
 add_library(PkgConfig::LIBZIP INTERFACE IMPORTED)

@@ -8,4 +8,10 @@ namespace veridon {
 // allow it, the thread keeps its priority; nothing is reported.
 void LowerCurrentThreadPriority();
 
+// Ends the process at once with `code`, without running destructors: a
+// thread still running (the verification) must not see anything destroyed
+// under it. What the diagnostic channel has queued is handed on first where
+// its transport needs that.
+[[noreturn]] void EndProcessNow(int code);
+
 }  // namespace veridon

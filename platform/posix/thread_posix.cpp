@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace veridon {
 
@@ -18,6 +20,12 @@ void LowerCurrentThreadPriority() {
   if (current == -1 && errno != 0) return;
   (void)::setpriority(PRIO_PROCESS, tid, current + 1);
 #endif
+}
+
+// The diagnostic channel drains its queue in an at_quick_exit handler.
+void EndProcessNow(int code) {
+  std::fflush(nullptr);
+  std::quick_exit(code);
 }
 
 }  // namespace veridon

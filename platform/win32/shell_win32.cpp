@@ -17,8 +17,15 @@ class SystemShell : public Shell {
     thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     (void)com;
     const std::wstring wideVerb = win32::Wide(verb);
-    const std::wstring wideFile = win32::WidePath(file);
     const std::wstring wideDir = win32::WidePath(workingDir);
+    // A bare name is the file of that name in the working directory. It is
+    // handed over with that folder in front: Wine's ShellExecute looks for a
+    // bare name in the process's current directory only and otherwise takes
+    // it for a web address ("0182.html" becomes http://0182.html).
+    std::wstring wideFile = win32::WidePath(file);
+    if (!wideDir.empty() && wideFile.find(L'\\') == std::wstring::npos && wideFile.find(L':') == std::wstring::npos) {
+      wideFile = (wideDir.back() == L'\\' ? wideDir : wideDir + L"\\") + wideFile;
+    }
     ShellExecuteW(nullptr, wideVerb.c_str(), wideFile.c_str(), nullptr, wideDir.empty() ? nullptr : wideDir.c_str(),
                   SW_SHOWNORMAL);
   }

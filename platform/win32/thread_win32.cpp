@@ -2,9 +2,18 @@
 
 #include "platform/win32/win32.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace veridon {
 
 // THREAD_PRIORITY_BELOW_NORMAL is the step below THREAD_PRIORITY_NORMAL.
 void LowerCurrentThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+// OutputDebugString delivers at once; nothing is left to hand on.
+void EndProcessNow(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 }  // namespace veridon
