@@ -1,7 +1,11 @@
 #include "tools/mastering/pdf.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <stdexcept>
 #include <string>
@@ -32,6 +36,103 @@ std::vector<std::string> SplitWords(std::string_view text) {
     if (i > start) words.emplace_back(text.substr(start, i - start));
   }
   return words;
+}
+
+// ---- fonts of the writing thread's own ----
+//
+// Documents are written on several threads at once. With the font chosen by
+// name (cairo_select_font_face), all threads share one cairo font and wait
+// for each other on its lock for most of their time. So each thread opens the
+// font's file itself (FreeType, one library per face) and gives cairo that
+// face: the fonts of different threads then have nothing in common. The file
+// is the one fontconfig picks for the name, as the name lookup would; when
+// there is none, the writer falls back to the name.
+
+struct FontFile {
+  std::string path;
+  int index = 0;
+};
+
+FontFile FindFontFile(bool bold) {
+  FontFile file;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return file;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFont));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return file;
+  FcChar8* path = nullptr;
+  int index = 0;
+  if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+    file.path = reinterpret_cast<const char*>(path);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) file.index = index;
+  }
+  FcPatternDestroy(match);
+  return file;
+}
+
+// Looked up once for all threads: [0] regular, [1] bold.
+const FontFile& FontFileOf(bool bold) {
+  static const FontFile files[2] = {FindFontFile(false), FindFontFile(true)};
+  return files[bold ? 1 : 0];
+}
+
+// A FreeType face with its own library, released with the cairo face that
+// uses it (whichever thread cairo drops it on).
+struct OwnedFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+};
+
+void ReleaseOwnedFace(void* data) {
+  auto* owned = static_cast<OwnedFace*>(data);
+  if (owned->face != nullptr) FT_Done_Face(owned->face);
+  if (owned->library != nullptr) FT_Done_FreeType(owned->library);
+  delete owned;
+}
+
+const cairo_user_data_key_t kOwnedFaceKey{};
+
+cairo_font_face_t* NewFontFace(const FontFile& file) {
+  if (file.path.empty()) return nullptr;
+  auto* owned = new OwnedFace;
+  if (FT_Init_FreeType(&owned->library) != 0 ||
+      FT_New_Face(owned->library, file.path.c_str(), file.index, &owned->face) != 0) {
+    ReleaseOwnedFace(owned);
+    return nullptr;
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(owned->face, 0);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(face, &kOwnedFaceKey, owned, &ReleaseOwnedFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    ReleaseOwnedFace(owned);
+    return nullptr;
+  }
+  return face;
+}
+
+// The calling thread's face of the font, or nullptr (then the name is used).
+cairo_font_face_t* ThreadFontFace(bool bold) {
+  struct Faces {
+    cairo_font_face_t* face[2] = {nullptr, nullptr};
+    bool opened = false;
+    ~Faces() {
+      for (cairo_font_face_t* f : face)
+        if (f != nullptr) cairo_font_face_destroy(f);
+    }
+  };
+  thread_local Faces faces;
+  if (!faces.opened) {
+    faces.opened = true;
+    faces.face[0] = NewFontFace(FontFileOf(false));
+    faces.face[1] = NewFontFace(FontFileOf(true));
+  }
+  return faces.face[bold ? 1 : 0];
 }
 
 }  // namespace
@@ -74,8 +175,12 @@ void PdfWriter::NewPage() {
 void PdfWriter::Space(double points) { y_ += points; }
 
 void PdfWriter::Flow(std::string_view text, double size, bool bold, bool centred) {
-  cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  if (cairo_font_face_t* face = ThreadFontFace(bold)) {
+    cairo_set_font_face(cr_, face);
+  } else {
+    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  }
   cairo_set_font_size(cr_, size);
   const double lineHeight = size * 1.4;
   cairo_text_extents_t ext;
@@ -95,13 +200,13 @@ void PdfWriter::Flow(std::string_view text, double size, bool bold, bool centred
     line.clear();
     lineWidth = 0;
   };
-  const std::string fontKey = std::to_string(size) + (bold ? "b" : "r") + '\x01';
+  auto& widths = widths_[std::to_string(size) + (bold ? "b" : "r")];
   for (const auto& word : SplitWords(text)) {
     const std::string utf8 = AnsiToUtf8(word);
-    auto [it, fresh] = widths_.try_emplace(fontKey + utf8, 0.0);
-    if (fresh) {
+    auto it = widths.find(utf8);
+    if (it == widths.end()) {
       cairo_text_extents(cr_, utf8.c_str(), &ext);
-      it->second = ext.x_advance;
+      it = widths.emplace(utf8, ext.x_advance).first;
     }
     const double width = it->second;
     if (!line.empty() && lineWidth + spaceWidth + width > kTextWidth) emit();

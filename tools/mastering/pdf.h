@@ -39,9 +39,10 @@ class PdfWriter {
   cairo_t* cr_ = nullptr;
   double y_ = 0;
   bool pageUsed_ = false;
-  // Advance widths of the words met so far, by font and size: a collection
-  // of thousands of proclamations measures each word once.
-  std::unordered_map<std::string, double> widths_;
+  // Advance widths of the words met so far, by font and size (outer key)
+  // and word: a collection of thousands of proclamations measures each word
+  // once, and finds it again without building a key.
+  std::unordered_map<std::string, std::unordered_map<std::string, double>> widths_;
 };
 
 }  // namespace veridon::edition
