@@ -48,7 +48,11 @@ std::string Quoted(const fs::path& p) { return MessagePath(p); }
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ENativeFileError("Cannot open file " + Quoted(path));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In large pieces, not a character at a time through an iterator: the
+  // documents of an edition are hundreds of megabytes.
+  std::string bytes;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) bytes.append(piece, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) throw ENativeFileError("Cannot read file " + Quoted(path));
   return bytes;
 }
