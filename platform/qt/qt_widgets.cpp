@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/glyph_canvas.h"
 #include "platform/ui/glyphs.h"
 
 namespace veridon::qt {
@@ -21,186 +22,46 @@ constexpr int kDefectiveCdWidth = 248;
 constexpr int kDefectiveCdHeight = 369;
 
 
-const QColor kInk(0x20, 0x20, 0x40);
-const QColor kPaper(0xFF, 0xFF, 0xFF);
-const QColor kNavy(0x1F, 0x3A, 0x8A);
-const QColor kRed(0xC0, 0x20, 0x20);
-const QColor kGreen(0x20, 0x90, 0x40);
-const QColor kGold(0xD8, 0xA0, 0x20);
-const QColor kGrey(0x90, 0x90, 0x98);
-
-void Page(QPainter& p, const QColor& fill = kPaper) {
-  QPainterPath page;
-  page.moveTo(3.5, 1.5);
-  page.lineTo(10.5, 1.5);
-  page.lineTo(13.5, 4.5);
-  page.lineTo(13.5, 14.5);
-  page.lineTo(3.5, 14.5);
-  page.closeSubpath();
-  p.setPen(QPen(kInk, 1));
-  p.setBrush(fill);
-  p.drawPath(page);
-  p.drawLine(QPointF(10.5, 1.5), QPointF(10.5, 4.5));
-  p.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
-}
-
-void Disc(QPainter& p, QPointF centre, qreal radius) {
-  p.setPen(QPen(kInk, 1));
-  QRadialGradient shine(centre, radius);
-  shine.setColorAt(0, QColor(0xF0, 0xF0, 0xFF));
-  shine.setColorAt(1, QColor(0xA8, 0xB8, 0xD8));
-  p.setBrush(shine);
-  p.drawEllipse(centre, radius, radius);
-  p.setBrush(kPaper);
-  p.drawEllipse(centre, radius / 4, radius / 4);
-}
-
-void DrawInto(QPainter& p, int index) {
-  switch (index) {
-    case ui::glyphInstall: {
-      Disc(p, {8, 10}, 5.5);
-      p.setPen(QPen(kGreen, 2));
-      p.drawLine(QPointF(8, 0.5), QPointF(8, 6));
-      p.setPen(Qt::NoPen);
-      p.setBrush(kGreen);
-      p.drawPolygon(QPolygonF({{4.5, 4.5}, {11.5, 4.5}, {8, 8.5}}));
-      break;
-    }
-    case ui::glyphSoftware: {
-      p.setPen(QPen(kInk, 1));
-      p.setBrush(kGrey);
-      p.drawRect(QRectF(1.5, 9.5, 13, 5));
-      p.setPen(kGreen);
-      p.drawPoint(12, 12);
-      Disc(p, {6, 6}, 4.5);
-      break;
-    }
-    case ui::glyphDocument: {
-      Page(p);
-      p.setPen(Qt::NoPen);
-      p.setBrush(kRed);
-      p.drawRect(QRectF(2, 8, 9, 5));
-      p.setPen(kPaper);
-      QFont small("Sans");
-      small.setPixelSize(5);
-      small.setBold(true);
-      p.setFont(small);
-      p.drawText(QRectF(2, 8, 9, 5), Qt::AlignCenter, "PDF");
-      break;
-    }
-    case ui::glyphDocumentText: {
-      Page(p);
-      p.setPen(QPen(kNavy, 1));
-      for (int y = 6; y <= 12; y += 2) p.drawLine(QPointF(5, y + 0.5), QPointF(12, y + 0.5));
-      break;
-    }
-    case ui::glyphWebPage: {
-      Page(p);
-      p.setPen(QPen(kNavy, 1));
-      p.setBrush(QColor(0xB0, 0xD0, 0xF0));
-      p.drawEllipse(QPointF(8.5, 9.5), 4, 4);
-      p.drawLine(QPointF(4.5, 9.5), QPointF(12.5, 9.5));
-      p.drawEllipse(QPointF(8.5, 9.5), 1.8, 4);
-      break;
-    }
-    case ui::glyphBooklets: {
-      const QColor covers[] = {kNavy, kRed, kGreen};
-      for (int i = 0; i < 3; ++i) {
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(covers[i]);
-        p.drawRect(QRectF(1.5 + i * 2, 1.5 + i * 2, 9, 10));
-      }
-      p.setPen(kGold);
-      p.drawLine(QPointF(7.5, 8.5), QPointF(12.5, 8.5));
-      break;
-    }
-    case ui::glyphPrint: {
-      p.setPen(QPen(kInk, 1));
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4.5, 1.5, 7, 5));
-      p.setBrush(kGrey);
-      p.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1, 1);
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4.5, 9.5, 7, 5));
-      p.setPen(kInk);
-      p.drawLine(QPointF(5.5, 11.5), QPointF(10.5, 11.5));
-      p.setPen(kGreen);
-      p.drawPoint(12, 7);
-      break;
-    }
-    case ui::glyphSearch: {
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(QColor(0xD8, 0xE8, 0xFF));
-      p.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
-      p.setPen(QPen(QColor(0x70, 0x48, 0x20), 2.5, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(10, 10), QPointF(14, 14));
-      break;
-    }
-    case ui::glyphClose: {
-      p.setPen(QPen(kInk, 1));
-      p.setBrush(QColor(0xA0, 0x70, 0x40));
-      p.drawRect(QRectF(2.5, 1.5, 7, 13));
-      p.setBrush(kGold);
-      p.drawEllipse(QPointF(8, 8), 0.8, 0.8);
-      p.setPen(QPen(kRed, 2));
-      p.drawLine(QPointF(9, 8), QPointF(14, 8));
-      p.setPen(Qt::NoPen);
-      p.setBrush(kRed);
-      p.drawPolygon(QPolygonF({{12, 5}, {15.5, 8}, {12, 11}}));
-      break;
-    }
-    case ui::glyphProclamations: {
-      p.setPen(QPen(kInk, 1));
-      p.setBrush(kPaper);
-      p.drawPolygon(QPolygonF({{8, 4}, {1.5, 2.5}, {1.5, 12.5}, {8, 14}}));
-      p.drawPolygon(QPolygonF({{8, 4}, {14.5, 2.5}, {14.5, 12.5}, {8, 14}}));
-      p.setPen(kNavy);
-      for (int y = 5; y <= 10; y += 2) {
-        p.drawLine(QPointF(3, y), QPointF(6.5, y + 0.7));
-        p.drawLine(QPointF(9.5, y + 0.7), QPointF(13, y));
-      }
-      break;
-    }
-    case ui::glyphOpen: {
-      p.setPen(QPen(kInk, 1));
-      p.setBrush(kGold);
-      p.drawRect(QRectF(1.5, 4.5, 12, 9));
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4.5, 1.5, 7, 8));
-      p.setBrush(QColor(0xF0, 0xC8, 0x50));
-      p.drawPolygon(QPolygonF({{1.5, 13.5}, {4, 7.5}, {15.5, 7.5}, {13.5, 13.5}}));
-      break;
-    }
-    default: break;
+// A 16 x 16 picture as the glyphs' shared description draws it.
+class QtGlyphCanvas : public ui::GlyphCanvas {
+ public:
+  explicit QtGlyphCanvas(QPainter& p) : p_(p) {}
+  void SetPen(ui::GlyphColour c, double width, bool roundCap) override {
+    p_.setPen(QPen(Colour(c), width, Qt::SolidLine, roundCap ? Qt::RoundCap : Qt::SquareCap));
   }
-}
-
-
-void DrawErrorGlyph(QPainter& p, int glyph) {
-  switch (glyph) {
-    case ui::glyphErrorAcrobat:  // a red document with a fold
-      p.fillRect(3, 1, 10, 14, QColor(200, 0, 0));
-      p.fillRect(5, 4, 6, 1, Qt::white);
-      p.fillRect(5, 7, 6, 1, Qt::white);
-      p.fillRect(5, 10, 4, 1, Qt::white);
-      break;
-    case ui::glyphErrorPrint:  // a printer with a sheet
-      p.fillRect(4, 1, 8, 6, Qt::white);
-      p.setPen(Qt::black);
-      p.drawRect(4, 1, 7, 5);
-      p.fillRect(1, 6, 14, 6, QColor(128, 128, 128));
-      p.fillRect(4, 10, 8, 5, Qt::white);
-      p.drawRect(4, 10, 7, 4);
-      break;
-    case ui::glyphErrorClose:  // a red cross
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(QColor(192, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(3, 3, 12, 12);
-      p.drawLine(12, 3, 3, 12);
-      break;
-    default: break;
+  void SetNoPen() override { p_.setPen(Qt::NoPen); }
+  void SetBrush(ui::GlyphColour c) override { p_.setBrush(Colour(c)); }
+  void SetNoBrush() override { p_.setBrush(Qt::NoBrush); }
+  void SetRadialBrush(ui::GlyphPoint centre, double radius, ui::GlyphColour inner, ui::GlyphColour outer) override {
+    QRadialGradient gradient(QPointF(centre.x, centre.y), radius);
+    gradient.setColorAt(0, Colour(inner));
+    gradient.setColorAt(1, Colour(outer));
+    p_.setBrush(gradient);
   }
-}
+  void Line(ui::GlyphPoint from, ui::GlyphPoint to) override { p_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y)); }
+  void Point(int x, int y) override { p_.drawPoint(x, y); }
+  void Rect(double x, double y, double w, double h) override { p_.drawRect(QRectF(x, y, w, h)); }
+  void RoundedRect(double x, double y, double w, double h, double radius) override {
+    p_.drawRoundedRect(QRectF(x, y, w, h), radius, radius);
+  }
+  void Ellipse(ui::GlyphPoint centre, double rx, double ry) override { p_.drawEllipse(QPointF(centre.x, centre.y), rx, ry); }
+  void Polygon(const std::vector<ui::GlyphPoint>& points) override {
+    QPolygonF polygon;
+    for (const ui::GlyphPoint& pt : points) polygon << QPointF(pt.x, pt.y);
+    p_.drawPolygon(polygon);
+  }
+  void Text(double x, double y, double w, double h, int pixels, std::string_view text) override {
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    p_.setFont(font);
+    p_.drawText(QRectF(x, y, w, h), Qt::AlignCenter, QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+  }
+
+ private:
+  static QColor Colour(ui::GlyphColour c) { return QColor(c.r, c.g, c.b); }
+  QPainter& p_;
+};
 
 QPixmap DefectiveCdPicture() {
   QPixmap pixmap(kDefectiveCdWidth, kDefectiveCdHeight);
@@ -257,12 +118,9 @@ QImage DrawGlyph(int glyph) {
   QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  if (glyph >= ui::glyphErrorAcrobat) {
-    DrawErrorGlyph(painter, glyph);
-  } else {
-    painter.setRenderHint(QPainter::Antialiasing);
-    DrawInto(painter, glyph);
-  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  QtGlyphCanvas canvas(painter);
+  ui::DrawGlyph(glyph, canvas);
   painter.end();
   return image;
 }
