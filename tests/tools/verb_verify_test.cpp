@@ -17,9 +17,9 @@ using Outcome = ToolResult;
 
 class VerifyVerbTest : public CdTest {
  protected:
-  Outcome Verify(std::vector<std::string> args) const {
+  Outcome Verify(std::vector<std::string> args, const std::string& stdoutFile = {}) const {
     args.insert(args.begin(), "verify");
-    return RunVeridonCd(base_, std::move(args));
+    return RunVeridonCd(base_, std::move(args), stdoutFile);
   }
 };
 
@@ -94,7 +94,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, VerifyVerbUsageTest,
 TEST_F(VerifyVerbTest, RootThatCannotBeEnteredIsUnreadable) {
   const Outcome r = Verify({(base_ / "nowhere").string()});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot enter"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "veridon-cd verify: cannot enter the CD root " + (base_ / "nowhere").string() +
+                       ": No such file or directory\n");
+}
+
+// The progress lines fail long before the end of the run; the message gives
+// the reason of that failure, not whatever errno holds at the end.
+TEST_F(VerifyVerbTest, OutputThatCannotBeWrittenIsAnErrorWithItsReason) {
+  Master();
+  const Outcome r = Verify({cd_.string()}, "/dev/full");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "veridon-cd verify: cannot write the output: No space left on device\n");
 }
 
 }  // namespace

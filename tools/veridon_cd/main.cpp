@@ -40,6 +40,9 @@ const Verb* const kVerbs[] = {
 
 // Ends the run: whatever is still buffered for stdout must reach it.
 int Finish(const cli::Program& program, int status) {
+  // errno names the reason only when this flush fails; a write that failed
+  // earlier left the error flag and an errno that has changed since.
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     program.PrintError(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
     return cli::kExitTrouble;

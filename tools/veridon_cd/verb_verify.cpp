@@ -2,7 +2,9 @@
 // without windows. Status and progress go to stdout, the diagnostics (with
 // --verbose) to stderr; the exit status is 0 when the CD verifies, 1 when it
 // does not and 2 when it cannot be checked.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -63,9 +65,11 @@ class TerminalStatus : public StatusSink {
     if (tty_) {
       std::cout << "\r[" << (shown < 10 ? "  " : shown < 100 ? " " : "") << shown << "%] " << status << "\x1b[K"
                 << std::flush;
+      NoteWriteError();
       open_ = true;
     } else if (status != last_) {
       std::cout << "[" << shown << "%] " << status << "\n" << std::flush;
+      NoteWriteError();
     }
     last_ = status;
   }
@@ -74,11 +78,21 @@ class TerminalStatus : public StatusSink {
 
   void EndLine() {
     if (open_) std::cout << "\n" << std::flush;
+    NoteWriteError();
     open_ = false;
   }
 
+  // The reason of the first failed write, 0 while every write succeeded. It is
+  // kept at once: by the end of the run errno says something else.
+  int WriteError() const { return writeError_; }
+
  private:
+  void NoteWriteError() {
+    if (!std::cout && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+  }
+
   bool tty_;
+  int writeError_ = 0;
   bool open_ = false;
   std::string last_;
 };
@@ -94,7 +108,7 @@ int Verify(VerifyArgs& a) {
   CheckOptions& options = a.options;
   std::error_code error;
   std::filesystem::current_path(std::filesystem::path(root), error);
-  if (error) throw UnreadableData("cannot enter " + root + ": " + error.message());
+  if (error) throw UnreadableData("cannot enter the CD root " + root + ": " + error.message());
 
   // The pipeline's temporary files have fixed names; a folder of this run's
   // own keeps two verifications at once (or the menu) from taking each
@@ -130,6 +144,9 @@ int Verify(VerifyArgs& a) {
   check.Execute();
   status.EndLine();
   DebugLog.SetTransport(nullptr);  // the transport refers to status
+  if (status.WriteError() != 0) {
+    throw OutputError(std::string("cannot write the output: ") + std::strerror(status.WriteError()));
+  }
 
   if (IsInstallationFailed()) throw VerbMessage{cli::kExitFailure, "the CD did not verify"};
   std::cout << "veridon-cd verify: the CD verified\n";
