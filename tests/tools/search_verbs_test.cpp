@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,14 +129,22 @@ TEST_F(SearchVerbs, UnreadableIndexesAndThemeTable) {
   fs::remove(cd_ / "09_data" / "kws.od");
   const Result r = Run({"search", cd_.string(), "grace"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("veridon-cd search: An access error has occured.", 0), 0u) << r.err;
+  // The menu's message on one line, followed by the reason it does not show.
+  EXPECT_EQ(r.err.rfind("veridon-cd search: An access error has occured. The selected revelation couldn't be read "
+                        "from your CD. Please clean the CD with a soft tissue and try again. (",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("kws.od"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
   EXPECT_EQ(Run({"themes", cd_.string(), "grace"}).status, 2);
 
   // An unreadable theme table is unreadable search data like the indexes.
   fs::remove(cd_ / "07_HTML" / "themen.tab");
   const Result themes = Run({"themes", cd_.string(), "grace"});
   EXPECT_EQ(themes.status, 2);
-  EXPECT_EQ(themes.err, "veridon-cd themes: File not found\n");
+  EXPECT_EQ(themes.err, "veridon-cd themes: cannot read the theme table 07_HTML\\themen.tab: File not found\n");
 }
 
 TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {

@@ -48,14 +48,37 @@ void Prepare(const SearchArgs& a) {
   if (error) throw UnreadableData("cannot enter the CD root " + a.cdRoot + ": " + error.message());
 }
 
+// The message table's text as one line: the window's line breaks (" \n\r")
+// become blanks.
+std::string OneLine(int message) {
+  std::string text = AnsiToUtf8(LoadResString(message));
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line.push_back(c);
+    } else if (line.empty() || line.back() != ' ') {
+      line.push_back(' ');
+    }
+  }
+  return line;
+}
+
 // The message table's text on stderr, after the verb's name.
-[[noreturn]] void Fail(int status, int message) {
-  throw VerbMessage{status, AnsiToUtf8(LoadResString(message))};
+[[noreturn]] void Fail(int status, int message) { throw VerbMessage{status, OneLine(message)}; }
+
+// Reads the indexes as the menu does; the menu's message for a failure is
+// followed by its reason, which the window does not show but a publisher
+// needs.
+void LoadIndexes() {
+  const std::string failure = TryLoadSearchIndexes();
+  if (failure.empty()) return;
+  throw VerbMessage{cli::kExitTrouble, OneLine(resAccessError) + " (" + AnsiToUtf8(failure) + ")"};
 }
 
 int Search(const SearchArgs& a) {
   Prepare(a);
-  if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
+  LoadIndexes();
   const FulltextOutcome outcome = RunFulltextSearch(Utf8ToAnsiSearchText(a.text));
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
@@ -78,12 +101,13 @@ int Themes(const SearchArgs& a) {
     ReadThemeTable(table);
   } catch (const EInOutError& e) {
     // The theme table is search data like the indexes: unreadable is exit 2.
-    throw UnreadableData(AnsiToUtf8(e.what()));
+    throw UnreadableData("cannot read the theme table " + AnsiToUtf8(std::string(kThemeTablePath)) + ": " +
+                         AnsiToUtf8(e.what()));
   }
   const ThemeResult result = RunThemeSearch(table, Utf8ToAnsiSearchText(a.text));
   if (!result || result->empty()) Fail(cli::kExitNoResult, resNoResult);
   // The lines of a booklet are those its selection in the window lists.
-  if (!TryLoadSearchIndexes().empty()) Fail(cli::kExitTrouble, resAccessError);
+  LoadIndexes();
   std::string out;
   for (const std::string& entry : *result) {
     const ThemeEntryParts parts = SplitThemeEntry(entry);
