@@ -518,6 +518,7 @@ namespace {
 DWORD StyleOf(const FormStyle& s) {
   switch (s.border) {
     case FormStyle::Border::None: return WS_POPUP | WS_CLIPCHILDREN;
+    case FormStyle::Border::Sizeable: return WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
     case FormStyle::Border::Tool:
     case FormStyle::Border::Dialog: return WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   }

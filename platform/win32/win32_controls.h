@@ -272,7 +272,7 @@ class MemoBox : public Control {
 
 // How a form looks as a window.
 struct FormStyle {
-  enum class Border { None, Dialog, Tool } border = Border::Dialog;
+  enum class Border { None, Dialog, Sizeable, Tool } border = Border::Dialog;
   int clientWidth = 0, clientHeight = 0;  // at 100 %
   COLORREF colour = CLR_INVALID;          // the button face colour when not given
   FontSpec font;

@@ -249,7 +249,7 @@ FormStyle StyleOf(const ui::FormDesc& d) {
   switch (d.border) {
     case ui::FormBorder::None: style.border = FormStyle::Border::None; break;
     case ui::FormBorder::ToolWindow: style.border = FormStyle::Border::Tool; break;
-    case ui::FormBorder::Sizeable:
+    case ui::FormBorder::Sizeable: style.border = FormStyle::Border::Sizeable; break;
     case ui::FormBorder::Dialog: style.border = FormStyle::Border::Dialog; break;
   }
   style.clientWidth = d.size.width;

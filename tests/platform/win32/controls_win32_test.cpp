@@ -50,7 +50,8 @@ TEST(Win32Controls, LandAtTheirRectanglesInAClientAreaOfTheFormsSize) {
 }
 
 TEST(Win32Controls, FormsOfEveryBorderHaveTheirClientSize) {
-  for (auto border : {FormStyle::Border::None, FormStyle::Border::Dialog, FormStyle::Border::Tool}) {
+  for (auto border : {FormStyle::Border::None, FormStyle::Border::Dialog, FormStyle::Border::Sizeable,
+                      FormStyle::Border::Tool}) {
     FormStyle style;
     style.border = border;
     style.clientWidth = 312;
