@@ -538,7 +538,7 @@ class W32Timer : public ui::Timer {
 class W32MenuItem : public ui::MenuItem {
  public:
   W32MenuItem(std::string caption, int tag, bool submenu)
-      : caption_(std::move(caption)), tag_(tag), menu_(submenu ? CreatePopupMenu() : nullptr) {}
+      : menu_(submenu ? CreatePopupMenu() : nullptr), caption_(std::move(caption)), tag_(tag) {}
   ~W32MenuItem() override {
     if (menu_ != nullptr && !owned_) DestroyMenu(menu_);
   }
