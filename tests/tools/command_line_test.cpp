@@ -13,6 +13,7 @@
 
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
+#include "platform/stream.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "tools/cli/cli.h"
@@ -131,6 +132,13 @@ TEST_F(CommandLine, ReadFailuresAndWriteFailuresAreErrorsWithAMessage) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("veridon-cd dump: ", 0), 0u) << missing.err;
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+
+  // A file that is no object stream: its first bytes are read as a class
+  // name, line ends and an escape sequence included; the message stays one line.
+  WriteWholeFile(P("letter.pdf").string(), "\x0CPDF\r\n\x1B[2J1 0");
+  const Result pdf = Run({"dump", P("letter.pdf").string()});
+  EXPECT_EQ(pdf.status, 2);
+  EXPECT_EQ(pdf.err, "veridon-cd dump: Cannot read - unregistered class (PDF\\r\\n\\x1B[2J1 0).\n");
 }
 
 // What bash offers with the completion file for a line typed so far (its

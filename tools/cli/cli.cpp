@@ -286,7 +286,28 @@ std::string Program::ChosenVerb() const {
 }
 
 void Program::PrintError(std::string_view message) const {
-  const std::string line = impl_->Prefix() + ": " + std::string(message) + "\n";
+  // One line, whatever the message quotes: a message may carry bytes read from
+  // a file (a class name taken from a PDF holds line ends), and those must
+  // neither break the line nor move the terminal's cursor.
+  std::string line = impl_->Prefix() + ": ";
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      line += "\\x";
+      line.push_back(kHex[byte >> 4]);
+      line.push_back(kHex[byte & 15]);
+    } else {
+      line.push_back(c);
+    }
+  }
+  line += "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

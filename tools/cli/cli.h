@@ -110,7 +110,8 @@ class Program {
   // The verb that was chosen, or empty without verbs.
   std::string ChosenVerb() const;
 
-  // Writes "NAME VERB: message" (or "NAME: message") and a line end on stderr.
+  // Writes "NAME VERB: message" (or "NAME: message") and a line end on stderr;
+  // control characters of the message are written as escapes ("\n", "\x1B").
   void PrintError(std::string_view message) const;
   // The same, followed by the usage line and the pointer to --help; for
   // wrong command lines that only the verb itself can see. Returns 2.
