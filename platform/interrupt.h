@@ -40,4 +40,27 @@ class TRemoveOnInterrupt {
   std::uint64_t id_ = 0;
 };
 
+// Registers a program that this one started (by its process id) for the
+// object's lifetime: an interrupt passes its signal on to the program and
+// waits until it has ended before the paths are removed, so that nothing it
+// started goes on writing after the tool has gone (a signal sent to the tool
+// alone, by kill or a supervisor, reaches no child otherwise). Start calls
+// start, which starts the program and returns its id, with no moment between
+// the two at which an interrupt would miss it. Without CleanUpOnInterrupt it
+// has no effect. Once an interrupt is being handled, the destructor waits
+// for the end of the process.
+class TStopOnInterrupt {
+ public:
+  TStopOnInterrupt() = default;
+  ~TStopOnInterrupt() { Clear(); }
+  TStopOnInterrupt(const TStopOnInterrupt&) = delete;
+  TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
+
+  int Start(const std::function<int()>& start);
+  void Clear();
+
+ private:
+  std::uint64_t id_ = 0;
+};
+
 }  // namespace veridon

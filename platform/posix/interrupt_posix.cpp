@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -17,6 +19,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::uint64_t, fs::path> paths;
+  std::map<std::uint64_t, pid_t> children;
   std::uint64_t next = 1;
 };
 
@@ -53,6 +56,15 @@ void RemoveAll(const fs::path& path) {
   Registry& registry = Paths();
   // Held to the end: nothing registers or deregisters behind the removal.
   registry.mutex.lock();
+  // The programs started first: they may be writing into the paths. Waited
+  // for without reaping them, which stays the business of the thread that
+  // started them.
+  for (const auto& [id, child] : registry.children) kill(child, signal);
+  for (const auto& [id, child] : registry.children) {
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+  }
   for (const auto& [id, path] : registry.paths) RemoveAll(path);
   ::signal(signal, SIG_DFL);
   sigset_t own;
@@ -89,6 +101,26 @@ void TRemoveOnInterrupt::Create(const std::function<fs::path()>& make) {
   const fs::path path = make();
   id_ = registry.next++;
   registry.paths.emplace(id_, fs::absolute(path));
+}
+
+int TStopOnInterrupt::Start(const std::function<int()>& start) {
+  Clear();
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  const int child = start();
+  if (child > 0) {
+    id_ = registry.next++;
+    registry.children.emplace(id_, static_cast<pid_t>(child));
+  }
+  return child;
+}
+
+void TStopOnInterrupt::Clear() {
+  if (id_ == 0) return;
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.children.erase(id_);
+  id_ = 0;
 }
 
 void TRemoveOnInterrupt::Clear() {

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/interrupt.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,8 +40,16 @@ int RunProgram(const std::vector<std::string>& args, const std::filesystem::path
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &interrupts);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // An interrupt of this process stops the program too, and waits for it.
+  // After an interrupt, stop's destructor waits for the end of this process,
+  // so that the program's end is not taken for a failure of its own.
+  TStopOnInterrupt stop;
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int spawned = 0;
+  stop.Start([&] {
+    spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    return spawned == 0 ? static_cast<int>(pid) : 0;
+  });
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("Cannot start " + args[0]);

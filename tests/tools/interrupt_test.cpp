@@ -64,6 +64,19 @@ bool AppearsIn(const fs::path& folder, const std::string& part) {
   return false;
 }
 
+// The processes still running whose command line names `part` (the
+// programs a verb starts get its folders on their command lines).
+std::vector<std::string> Running(const std::string& part) {
+  std::vector<std::string> running;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), {});
+    if (line.find(part) != std::string::npos) running.push_back(e.path().filename().string() + ": " + line);
+  }
+  return running;
+}
+
 std::vector<std::string> Left(const fs::path& folder, const std::string& part) {
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -109,6 +122,12 @@ TEST_F(Interrupted, VerbsRemoveTheirWorkInProgressAndEndByTheSignal) {
       {"master", {"master", Src().string(), (Dir() / "new-cd").string(), "--key", Key().string(), "--threads", "1"},
        "out", ".new-cd.partial-", SIGINT},
       {"verify --all", {"verify", Cd().string(), "--all"}, "tmp", "veridon-verify-", SIGTERM},
+      // The signal reaches veridon-cd alone (as from kill or a supervisor),
+      // while xorriso writes the image: it must not go on writing.
+      {"master --iso",
+       {"master", Src().string(), (Dir() / "new-cd").string(), "--key", Key().string(), "--iso",
+        (Dir() / "new.iso").string()},
+       "out", ".new.iso.partial-", SIGTERM},
   };
   for (const Case& c : cases) {
     test::TempFolder tmp;
@@ -125,6 +144,7 @@ TEST_F(Interrupted, VerbsRemoveTheirWorkInProgressAndEndByTheSignal) {
     EXPECT_EQ(Left(watched, c.part), std::vector<std::string>{}) << c.what;
     EXPECT_FALSE(fs::exists(Dir() / "new-cd")) << c.what;
     EXPECT_EQ(Left(tmp.path(), "veridon-"), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Running(Dir().string()), std::vector<std::string>{}) << c.what;
   }
 }
 
