@@ -40,6 +40,10 @@ class TMappedFile {
   TMappedFile(const TMappedFile&) = delete;
   TMappedFile& operator=(const TMappedFile&) = delete;
   std::string_view Bytes() const { return {data_, size_}; }
+  // Lets the system take back the pages read so far: they no longer count
+  // as the process's memory, and a later read brings back only the pages it
+  // touches (from the system's file cache). The bytes stay the same.
+  void ReleasePages() const;
 
  private:
   const char* data_ = nullptr;

@@ -194,6 +194,9 @@ std::unique_ptr<DMap> ReadWordIndexInPlace(std::string_view path) {
   for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
   auto index = std::make_unique<DMap>();
   index->InsertMany(std::move(entries));
+  // The keys are copied; of the number lists a search reads only those of
+  // the keys it matches, so the pages read while loading are given back.
+  file->ReleasePages();
   PlacedLists& placed = WordIndexLists();
   placed.file = std::move(file);
   placed.lists = std::move(lists);

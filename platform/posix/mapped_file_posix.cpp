@@ -21,6 +21,11 @@ TMappedFile::TMappedFile(const std::filesystem::path& path) {
   ::close(fd);
 }
 
+void TMappedFile::ReleasePages() const {
+  // A private mapping that was never written: dropping its pages loses nothing.
+  if (data_ != nullptr) ::madvise(const_cast<char*>(data_), size_, MADV_DONTNEED);
+}
+
 TMappedFile::~TMappedFile() {
   if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
 }
