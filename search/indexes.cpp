@@ -83,7 +83,8 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 // any object stream it becomes one allocated string per list: most of a
 // search process's time goes into allocating and filling them. So the file
 // is mapped into memory as it is, WordIndex gets its keys, and the number
-// lists stay in the mapping, reached with WordIndexNumberList.
+// lists stay in the mapping, reached with WordIndexNumberList. The title
+// index is read the same way (TitleIndexTitle).
 //
 // Only a file of the plain layout that mastering writes is read this way: a
 // DMap record of String keys and values in strictly ascending key order.
@@ -92,7 +93,7 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 // same outcome and the same failures.
 
 
-// The number lists of a word index read in place, and the index they belong to.
+// The values of an index read in place, and the index they belong to.
 struct PlacedLists {
   std::unique_ptr<TMappedFile> file;
   std::vector<std::string_view> lists;  // by place in key order
@@ -102,6 +103,19 @@ struct PlacedLists {
 PlacedLists& WordIndexLists() {
   static PlacedLists lists;
   return lists;
+}
+
+PlacedLists& TitleIndexTitles() {
+  static PlacedLists titles;
+  return titles;
+}
+
+// The value at position of index: from the file's bytes when the index was
+// read in place, else the entry's value ("" for a value that is no string).
+std::string_view PlacedValue(const PlacedLists& placed, const DMap& index, std::size_t position) {
+  if (placed.index == &index) return placed.lists[position];
+  const StreamValue& value = index.Entries()[position].value;
+  return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
 }
 
 // Reads the plain word index layout from bytes; false for anything else.
@@ -182,8 +196,9 @@ bool DMapHasPlainLayout() {
   return registered == 1;
 }
 
-// The word index file read in place; null when it is not of the plain layout.
-std::unique_ptr<DMap> ReadWordIndexInPlace(std::string_view path) {
+// An index file read in place into placed; null when it is not of the plain
+// layout. With releasePages, the pages read while loading are given back.
+std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed, bool releasePages) {
   if (!DMapHasPlainLayout()) return nullptr;
   auto file = std::make_unique<TMappedFile>(ResolvePath(path));
   if (file->Bytes().empty()) return nullptr;
@@ -194,10 +209,7 @@ std::unique_ptr<DMap> ReadWordIndexInPlace(std::string_view path) {
   for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
   auto index = std::make_unique<DMap>();
   index->InsertMany(std::move(entries));
-  // The keys are copied; of the number lists a search reads only those of
-  // the keys it matches, so the pages read while loading are given back.
-  file->ReleasePages();
-  PlacedLists& placed = WordIndexLists();
+  if (releasePages) file->ReleasePages();
   placed.file = std::move(file);
   placed.lists = std::move(lists);
   placed.index = index.get();
@@ -323,10 +335,12 @@ void StartWordIndexFilter() {
 void InitSearchIndexes() { ReleaseSearchIndexes(); }
 
 std::string_view WordIndexNumberList(std::size_t position) {
-  const PlacedLists& placed = WordIndexLists();
-  if (WordIndex && placed.index == WordIndex.get()) return placed.lists[position];
-  const StreamValue& value = WordIndex->Entries()[position].value;
-  return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
+  return PlacedValue(WordIndexLists(), *WordIndex, position);
+}
+
+std::string_view TitleIndexTitle(const DInternalMap::Entry& entry) {
+  const auto position = static_cast<std::size_t>(&entry - TitleIndex->Entries().data());
+  return PlacedValue(TitleIndexTitles(), *TitleIndex, position);
 }
 
 void ReleaseSearchIndexes() {
@@ -335,17 +349,21 @@ void ReleaseSearchIndexes() {
   TitleIndex.reset();
   StopWords.reset();
   WordIndexLists() = PlacedLists();
+  TitleIndexTitles() = PlacedLists();
 }
 
 std::string TryLoadSearchIndexes() {
   // Only while all three are unset: a load that failed part way is not repeated.
   if (WordIndex || TitleIndex || StopWords) return {};
   try {
-    WordIndex = ReadWordIndexInPlace(kWordIndexPath);
+    // The keys are copied; of the number lists a search reads only those of
+    // the keys it matches, so the pages read while loading are given back.
+    WordIndex = ReadMapInPlace(kWordIndexPath, WordIndexLists(), true);
     if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
     WordIndexScan();  // lays out the keys for the scan now, while loading
     StartWordIndexFilter();
-    TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
+    TitleIndex = ReadMapInPlace(kTitleIndexPath, TitleIndexTitles(), false);
+    if (!TitleIndex) TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
     StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");
   } catch (const std::exception& e) {
     std::string text = e.what();

@@ -20,7 +20,8 @@ namespace veridon {
 // holds the keys only and the number lists stay in the file's bytes (see
 // WordIndexNumberList); set otherwise, the values are the number lists.
 extern std::unique_ptr<DMap> WordIndex;
-// "09_data\kwt.od": proclamation number -> title.
+// "09_data\kwt.od": proclamation number -> title. Like WordIndex, read from
+// its file it holds the keys only (see TitleIndexTitle).
 extern std::unique_ptr<DMap> TitleIndex;
 // "09_data\kws.od": the words refused as search words.
 extern std::unique_ptr<DSet> StopWords;
@@ -120,6 +121,8 @@ const KeyBlockFilter* WordIndexFilter();
 // order; WordIndex must be set): the mapped file's bytes for an index read
 // from its file, else the entry's value ("" for a value that is no string).
 std::string_view WordIndexNumberList(std::size_t position);
+// The title of an entry of TitleIndex (found in it), the same way.
+std::string_view TitleIndexTitle(const DInternalMap::Entry& entry);
 
 // Unit initialisation: all three indexes none.
 void InitSearchIndexes();

@@ -266,8 +266,7 @@ std::vector<std::string> FulltextResultLines(const DSet& result) {
   for (const auto& entry : result) {
     const DInternalMap::Entry* title = TitleIndex->Find(entry.key);
     if (!title) continue;
-    const std::string* text = StringOf(title->value);
-    lines.push_back(std::string(KeyText(entry)) + " " + (text ? *text : std::string()));
+    lines.push_back(std::string(KeyText(entry)) + " " + std::string(TitleIndexTitle(*title)));
   }
   return lines;
 }
@@ -354,10 +353,9 @@ std::vector<std::string> BookletResultLines(std::string_view numbers) {
   std::string list(numbers);
   while (list.size() > 3) {
     const std::string number = TakeNextNumber(list);
-    const StreamValue* title = TitleIndex->FindValue(number);
+    const DInternalMap::Entry* title = TitleIndex->Find(std::string_view(number));
     if (!title) continue;
-    const std::string* text = StringOf(*title);
-    lines.push_back(number + " " + (text ? *text : std::string()));
+    lines.push_back(number + " " + std::string(TitleIndexTitle(*title)));
   }
   return lines;
 }

@@ -81,9 +81,9 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
   }
 }
 
-// The word index file is read in place when it has the plain layout; every
-// file, plain or not, must load as the object stream reads it: the same keys
-// and number lists, or the same failure.
+// The word and title index files are read in place when they have the plain
+// layout; every file, plain or not, must load as the object stream reads it:
+// the same keys and values, or the same failure.
 TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
   const auto i32 = [](std::int32_t v) {
     std::string b(4, '\0');
@@ -117,37 +117,46 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       {"another map version", record(2, 2, ab)},
       {"another class", std::string("\x04" "DSet") + i32(1) + i32(1) + i32(1) + str("A") + i32(0)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReleaseSearchIndexes();
-    WriteIndexes({}, {{"0182", "Of grace"}}, {"THE"});
-    WriteFile(std::string(kWordIndexPath), c.bytes);
-    std::string expectedError;
-    std::vector<std::pair<std::string, std::string>> expected;
-    try {
-      const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(std::string(kWordIndexPath), 0);
-      const auto* map = dynamic_cast<const DMap*>(object.get());
-      if (map == nullptr) throw std::runtime_error("no DMap");
-      for (const auto& e : *map)
-        expected.emplace_back(e.key.AsString(), e.value.Kind() == ValueKind::String ? e.value.AsString() : "");
-    } catch (const std::exception& e) {
-      expectedError = e.what();
-    }
-    const std::string error = TryLoadSearchIndexes();
-    if (!expectedError.empty()) {
-      EXPECT_FALSE(error.empty());
-      if (expectedError != "no DMap") {
-        EXPECT_EQ(error, expectedError);
+  // The word index and the title index, each read in place or by the object
+  // stream; the other files are good.
+  for (const bool titles : {false, true}) {
+    const std::string path(titles ? kTitleIndexPath : kWordIndexPath);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(path + ": " + c.name);
+      ReleaseSearchIndexes();
+      WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+      WriteFile(path, c.bytes);
+      std::string expectedError;
+      std::vector<std::pair<std::string, std::string>> expected;
+      try {
+        const std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(path, 0);
+        const auto* map = dynamic_cast<const DMap*>(object.get());
+        if (map == nullptr) throw std::runtime_error("no DMap");
+        for (const auto& e : *map)
+          expected.emplace_back(e.key.AsString(), e.value.Kind() == ValueKind::String ? e.value.AsString() : "");
+      } catch (const std::exception& e) {
+        expectedError = e.what();
       }
-      EXPECT_EQ(WordIndex, nullptr);
-      continue;
+      const std::string error = TryLoadSearchIndexes();
+      const std::unique_ptr<DMap>& index = titles ? TitleIndex : WordIndex;
+      if (!expectedError.empty()) {
+        EXPECT_FALSE(error.empty());
+        if (expectedError != "no DMap") {
+          EXPECT_EQ(error, expectedError);
+        }
+        EXPECT_EQ(index, nullptr);
+        continue;
+      }
+      ASSERT_EQ(error, "");
+      ASSERT_NE(index, nullptr);
+      std::vector<std::pair<std::string, std::string>> loaded;
+      for (std::size_t k = 0; k < index->Size(); ++k) {
+        const auto& entry = index->Entries()[k];
+        loaded.emplace_back(entry.key.AsString(),
+                            std::string(titles ? TitleIndexTitle(entry) : WordIndexNumberList(k)));
+      }
+      EXPECT_EQ(loaded, expected);
     }
-    ASSERT_EQ(error, "");
-    ASSERT_NE(WordIndex, nullptr);
-    std::vector<std::pair<std::string, std::string>> loaded;
-    for (std::size_t k = 0; k < WordIndex->Size(); ++k)
-      loaded.emplace_back(WordIndex->Entries()[k].key.AsString(), std::string(WordIndexNumberList(k)));
-    EXPECT_EQ(loaded, expected);
   }
 }
 
