@@ -256,7 +256,10 @@ void CheckThemeTable(const fs::path& src, const SourceTree& tree) {
 
 // Copies the source tree into the CD root, all but the folder of PDFs and
 // names beginning with "." (which the CD's walk would not list).
-void CopyTree(const fs::path& from, const fs::path& to, bool top) {
+// Makes the folders of the tree below `to` and collects the files to copy,
+// in the order of the walk; faults of the tree are raised here, before any
+// file is copied.
+void CollectTree(const fs::path& from, const fs::path& to, bool top, std::vector<std::pair<fs::path, fs::path>>& files) {
   for (const auto& e : fs::directory_iterator(from)) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
@@ -269,13 +272,30 @@ void CopyTree(const fs::path& from, const fs::path& to, bool top) {
     const fs::path target = to / e.path().filename();
     if (e.is_directory() && !e.is_symlink()) {
       fs::create_directory(target);
-      CopyTree(e.path(), target, false);
+      CollectTree(e.path(), target, false, files);
     } else if (e.is_regular_file()) {
-      fs::copy_file(e.path(), target);
+      files.emplace_back(e.path(), target);
     } else {
       Fault("Neither a file nor a folder: " + Quoted(e.path()));
     }
   }
+}
+
+// Copies the source tree (without the source PDFs) into the CD root, the
+// files on all threads; a failure is that of the first file in walk order.
+void CopyTree(const fs::path& from, const fs::path& to, unsigned threads) {
+  std::vector<std::pair<fs::path, fs::path>> files;
+  CollectTree(from, to, true, files);
+  std::vector<std::exception_ptr> faults(files.size());
+  ParallelFor(files.size(), threads, [&](std::size_t i) {
+    try {
+      fs::copy_file(files[i].first, files[i].second);
+    } catch (...) {
+      faults[i] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& fault : faults)
+    if (fault) std::rethrow_exception(fault);
 }
 
 // The menu programs named on the command line, copied over the source's own.
@@ -556,7 +576,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   ScratchFolder cd(parent, "." + out.filename().string() + ".partial-");
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-  CopyTree(src, cd.path(), true);
+  CopyTree(src, cd.path(), options.threads);
   CopyPrograms(options.programs, cd.path());
 
   InitHtmlParser();
