@@ -490,6 +490,26 @@ TEST_F(MasteredCd, TheProgramNamesFilesByTheirOwnNames) {
   EXPECT_EQ(r.err.find('?'), std::string::npos) << r.err;
 }
 
+TEST_F(MasteredCd, AMissingTemporaryFolderIsNamed) {
+  // $TMPDIR names a folder that does not exist: the message says which folder
+  // master wanted to work in, as verify's does, and no CD root is left.
+  TempFolder work;
+  const std::string missing = (work.path() / "gone").string();
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  const test::ToolResult r =
+      test::RunVeridonCd(work.path(), {"master", Src().string(), (work.path() / "cd").string(), "--key", Key().string()});
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "veridon-cd master: Cannot create a temporary folder \"" + missing + "/veridon-master-XXXXXX\"\n");
+  EXPECT_FALSE(fs::exists(work.path() / "cd"));
+}
+
 // ---- faults of the source tree ------------------------------------------------
 
 struct FaultCase {

@@ -20,6 +20,7 @@
 #include "platform/output_file.h"
 #include "platform/process.h"
 #include "platform/stream.h"
+#include "platform/tempdir.h"
 #include "platform/zip.h"
 #include "search/query.h"
 #include "search/themetable.h"
@@ -443,7 +444,7 @@ DMap BuildManifest(const fs::path& root, const fs::path& src, const MasterOption
 // into registry.sig; keyspace.pub from the same key. The intermediate files
 // live in a private temporary folder that is removed afterwards.
 void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) {
-  ScratchFolder work(fs::temp_directory_path(), "veridon-master-");
+  ScratchFolder work(TempBase(), "veridon-master-");
   const fs::path raw = work.path() / "registry.raw";
   const fs::path archive = work.path() / "registry.zip";
   TObjStream::WriteObjectToFile(Ansi(raw), &manifest, 0);
@@ -463,7 +464,7 @@ void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) 
 
 // xorriso's messages go to a file of their own and are shown only when it fails.
 void WriteIso(const fs::path& root, const fs::path& iso) {
-  ScratchFolder work(fs::temp_directory_path(), "veridon-iso-");
+  ScratchFolder work(TempBase(), "veridon-iso-");
   const fs::path log = work.path() / "xorriso.log";
   const std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-J", "-joliet-long", "-R",
                                          "-V", "VERIDON", "-o", iso.string(), root.string()};
