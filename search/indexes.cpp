@@ -355,6 +355,7 @@ void ReleaseSearchIndexes() {
 std::string TryLoadSearchIndexes() {
   // Only while all three are unset: a load that failed part way is not repeated.
   if (WordIndex || TitleIndex || StopWords) return {};
+  std::string_view reading = kWordIndexPath;
   try {
     // The keys are copied; of the number lists a search reads only those of
     // the keys it matches, so the pages read while loading are given back.
@@ -362,12 +363,18 @@ std::string TryLoadSearchIndexes() {
     if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
     WordIndexScan();  // lays out the keys for the scan now, while loading
     StartWordIndexFilter();
+    reading = kTitleIndexPath;
     TitleIndex = ReadMapInPlace(kTitleIndexPath, TitleIndexTitles(), false);
     if (!TitleIndex) TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
+    reading = kStopWordsPath;
     StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");
   } catch (const std::exception& e) {
     std::string text = e.what();
-    return text.empty() ? std::string("search index not readable") : text;
+    if (text.empty()) text = "not readable";
+    // The object stream's own messages ("Count 60 promises more elements than
+    // the 83 bytes left.") do not say which file they are about.
+    if (text.find(reading) == std::string::npos) text = std::string(reading) + ": " + text;
+    return text;
   }
   return {};
 }

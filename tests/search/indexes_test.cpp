@@ -142,8 +142,10 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       if (!expectedError.empty()) {
         EXPECT_FALSE(error.empty());
         if (expectedError != "no DMap") {
-          EXPECT_EQ(error, expectedError);
+          // The reader's message, with the file named.
+          EXPECT_EQ(error.substr(error.size() - std::min(error.size(), expectedError.size())), expectedError);
         }
+        EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_EQ(index, nullptr);
         continue;
       }
