@@ -343,7 +343,7 @@ void TCheckInstallation::ReadManifest(const std::string& manifestPath) {
   std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(manifestPath, {});
   auto* map = dynamic_cast<DMap*>(object.get());
   if (map == nullptr) {
-    throw std::runtime_error("The file information in " + manifestPath + " is not a DMap");
+    throw std::runtime_error("The file information in " + DisplayPath(manifestPath) + " is not a DMap");
   }
   object.release();
   Manifest.reset(map);

@@ -213,6 +213,9 @@ TEST_P(AbortedRunTest, FailsWithDiagnosticAndHidesTheProgressWindow) {
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(StartsWith(messages[0], kAborted + "|")) << messages[0];
+  // The temporary file it names is written as the system writes paths, not
+  // with a "\" before its name.
+  EXPECT_EQ(messages[0].find('\\'), std::string::npos) << messages[0];
   EXPECT_EQ(sink_.Percents().back(), GetParam().lastPercent);
   EXPECT_EQ(sink_.hidden, 1);
   EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
