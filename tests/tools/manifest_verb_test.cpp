@@ -76,6 +76,20 @@ TEST_F(ManifestVerbTest, ADiscWhoseSignatureDoesNotHoldIsADefectiveDisc) {
          WriteWholeFile((cd / "registry.sig").string(), sig);
        },
        "veridon-cd manifest: the disc's signature does not decode: "},
+      {"a signed archive without the manifest",
+       [](const fs::path& cd) {
+         const fs::path zip = cd.parent_path() / "other.zip";
+         {
+           TZipWriter writer(zip.string());
+           writer.Add("readme.txt", "no manifest here", config::ArchivePassword());
+           writer.Close();
+         }
+         TLbRSA rsa;
+         LoadPemKeyPair(TestKeyPem(), rsa);
+         rsa.EncryptFile(zip.string(), (cd / "registry.sig").string());
+         fs::remove(zip);
+       },
+       "veridon-cd manifest: the disc's signed manifest cannot be read: the control archive holds no registry.raw\n"},
       {"no key file", [](const fs::path& cd) { fs::remove(cd / "keyspace.pub"); },
        "veridon-cd manifest: keyspace.pub not found\n"},
       {"no control file", [](const fs::path& cd) { fs::remove(cd / "registry.sig"); },

@@ -72,7 +72,7 @@ std::string FirstLine(const std::string& text) {
 
 // The manifest of the disc in the current directory, decoded as the menu's
 // verification decodes it. Any failure is a disc whose signature does not
-// hold: VerbMessage with exit 1.
+// hold (or holds something that is no manifest): VerbMessage with exit 1.
 std::unique_ptr<DMap> ReadManifest(const std::string& passphrase) {
   for (const char* name : {"registry.sig", "keyspace.pub"}) {
     if (!FileExists(name)) throw VerbMessage{cli::kExitFailure, std::string(name) + " not found"};
@@ -80,11 +80,14 @@ std::unique_ptr<DMap> ReadManifest(const std::string& passphrase) {
   PrivateFolder temp;
   const std::string archive = temp.Path() + "/registry.zip";
   const std::string manifest = temp.Path() + "/registry.raw";
+  // What failed: the signature itself, or what it signed.
+  std::string failure = "the disc's signature does not decode: ";
   try {
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = passphrase;
     rsa.DecryptionKey().LoadFromFile("keyspace.pub");
     rsa.DecryptFile("registry.sig", archive);
+    failure = "the disc's signed manifest cannot be read: ";
     TAbUnZipper unzip;
     unzip.SetFileName(archive);
     unzip.SetPassword(passphrase);
@@ -98,8 +101,7 @@ std::unique_ptr<DMap> ReadManifest(const std::string& passphrase) {
     object.release();
     return std::unique_ptr<DMap>(map);
   } catch (const std::exception& e) {
-    throw VerbMessage{cli::kExitFailure,
-                      "the disc's signature does not decode: " + AnsiToUtf8(e.what())};
+    throw VerbMessage{cli::kExitFailure, failure + AnsiToUtf8(e.what())};
   }
 }
 
