@@ -279,8 +279,11 @@ void TCheckInstallation::Execute() {
     SetInstallationFailed();
     return;
   }
-  const std::string archivePath = tempDir + "registry.zip";
-  const std::string manifestPath = tempDir + "registry.raw";
+  // Written as the system writes paths, so that the diagnostics name them as
+  // the user's own tools do ("/tmp/veridon-0/registry.zip", not a mix of "/"
+  // and "\"); the file calls take either separator.
+  const std::string archivePath = DisplayPath(tempDir + "registry.zip");
+  const std::string manifestPath = DisplayPath(tempDir + "registry.raw");
   for (const std::string* path : {&archivePath, &manifestPath}) {
     if (PathTaken(*path) && !DeleteFile(*path)) {
       DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", *path);

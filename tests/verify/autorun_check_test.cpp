@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 #include "support/FailingStream.h"
 #include "tests/verify/test_cd.h"
 
@@ -153,7 +154,9 @@ TEST_F(PipelineTest, UndeletableLeftoverEndsTheRunWithTheProgressWindowShown) {
   }
   Run();
   EXPECT_TRUE(IsInstallationFailed());
-  const std::string archive = AddBackslash(GetTempDir()) + "registry.zip";
+  // Named with the system's own separator only, not "/tmp/veridon-0\registry.zip".
+  const std::string archive = DisplayPath(AddBackslash(GetTempDir()) + "registry.zip");
+  if (fs::path::preferred_separator == '/') EXPECT_EQ(archive.find('\\'), std::string::npos) << archive;
   // The manifest path is not examined once the archive path failed.
   EXPECT_THAT(Messages(), ElementsAre("Critical Error! Unerasable file exists in temp directory!|" + archive));
   EXPECT_THAT(sink_.Percents(), ElementsAre(0, 5));
