@@ -388,13 +388,19 @@ DebugReceiver::DebugReceiver(std::string path) : path_(std::move(path)) {
   // not end cleanly) is replaced; any other kind of file of that name is left
   // alone.
   struct stat st;
-  if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+  const bool taken = lstat(path_.c_str(), &st) == 0;
+  if (taken && S_ISSOCK(st.st_mode)) {
     if (SomeoneListens(addr)) {
       close(fd_);
       fd_ = -1;
       throw EDebugViewerRunning("Another viewer is listening at \"" + Utf8ToAnsi(path_) + "\"");
     }
     unlink(path_.c_str());
+  } else if (taken) {
+    // bind would say only "Address already in use".
+    close(fd_);
+    fd_ = -1;
+    throw EFileError("Cannot listen at \"" + Utf8ToAnsi(path_) + "\": a file that is no socket has that name");
   }
   if (bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     const int err = errno;

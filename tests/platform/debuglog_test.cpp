@@ -277,7 +277,13 @@ TEST(DebugSocket, ReplacesOnlyASocketNobodyListensOn) {
     EXPECT_NO_THROW(DebugReceiver replacing(path));
   }
   cd.Write("debugview.sock", "a file");
-  EXPECT_THROW(DebugReceiver third(path), EFileError);
+  try {
+    DebugReceiver third(path);
+    ADD_FAILURE() << "listened at a regular file";
+  } catch (const EFileError& e) {
+    // Not bind's "Address already in use": the message says what is there.
+    EXPECT_NE(std::string(e.what()).find("a file that is no socket has that name"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(test::ScratchDir::Read(path), "a file");
 }
 
