@@ -7,6 +7,7 @@ veridon_library(veridon_windows
     ${PROJECT_SOURCE_DIR}/app/autorun_main_search.cpp
     ${PROJECT_SOURCE_DIR}/search/SuchThemen.cpp
     ${PROJECT_SOURCE_DIR}/search/SuchVolltext.cpp
+    ${PROJECT_SOURCE_DIR}/search/result_window.cpp
     ${PROJECT_SOURCE_DIR}/verify/autorun_status.cpp
     ${PROJECT_SOURCE_DIR}/verify/autorun_error.cpp
   LINKS veridon_search veridon_verify veridon_appbase veridon_platform_ui)

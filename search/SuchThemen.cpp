@@ -1,11 +1,10 @@
 #include "search/SuchThemen.h"
 
 #include "app/autorun_resource.h"
-#include "app/proclamation.h"
 #include "platform/ui/toolkit.h"
 #include "search/indexes.h"
 #include "search/query.h"
-#include "search/revelation.h"
+#include "search/result_window.h"
 
 namespace veridon {
 
@@ -43,12 +42,7 @@ TfrmSuchThemen::TfrmSuchThemen(ui::Form* owner, const ui::ImageList& images, TAb
     : unzip_(unzip) {
   // The buttons show the pictures of their actions from the image list.
   ui::FormDesc desc = Layout();
-  const std::pair<const char*, int> pictures[] = {{"BitBtn1", 8}, {"BitBtn2", 10}, {"BitBtn3", 6}};
-  for (const auto& [button, image] : pictures) {
-    for (ui::ControlDesc& c : desc.controls) {
-      if (c.name == button) c.glyph = images.Glyph(image);
-    }
-  }
+  SetButtonGlyphs(desc, images, {{"BitBtn1", 8}, {"BitBtn2", 10}, {"BitBtn3", 6}});
   form_ = ui::GetToolkit().CreateForm(desc, owner);
   ui::Form& f = *form_;
   txtTitle = &f.Get<ui::Label>("txtTitle");
@@ -120,16 +114,10 @@ std::string TfrmSuchThemen::SelectedNumber() const { return NumberOfResultLine(X
 
 void TfrmSuchThemen::cmdOpenExecute() {
   // Nothing is selected right after opening and after a new booklet: nothing to do.
-  const std::string number = SelectedNumber();
-  if (number.empty()) return;
-  OpenRevelationPage(number);
+  OpenSelectedRevelation(SelectedNumber());
 }
 
-void TfrmSuchThemen::cmdPrintExecute() {
-  const std::string number = SelectedNumber();
-  if (number.empty()) return;
-  PrintProclamation(unzip_, number);
-}
+void TfrmSuchThemen::cmdPrintExecute() { PrintSelectedProclamation(unzip_, SelectedNumber()); }
 
 void TfrmSuchThemen::cmdCloseExecute() { form_->Close(); }
 

@@ -1,10 +1,9 @@
 #include "search/SuchVolltext.h"
 
 #include "app/autorun_resource.h"
-#include "app/proclamation.h"
 #include "platform/ui/toolkit.h"
 #include "search/query.h"
-#include "search/revelation.h"
+#include "search/result_window.h"
 
 namespace veridon {
 
@@ -36,12 +35,7 @@ TfrmSuchVolltext::TfrmSuchVolltext(ui::Form* owner, const ui::ImageList& images,
     : unzip_(unzip) {
   // The buttons show the pictures of their actions from the image list.
   ui::FormDesc desc = Layout();
-  const std::pair<const char*, int> pictures[] = {{"BitBtn1", 10}, {"BitBtn2", 6}, {"BitBtn3", 8}};
-  for (const auto& [button, image] : pictures) {
-    for (ui::ControlDesc& c : desc.controls) {
-      if (c.name == button) c.glyph = images.Glyph(image);
-    }
-  }
+  SetButtonGlyphs(desc, images, {{"BitBtn1", 10}, {"BitBtn2", 6}, {"BitBtn3", 8}});
   form_ = ui::GetToolkit().CreateForm(desc, owner);
   ui::Form& f = *form_;
   txtTitle = &f.Get<ui::Label>("txtTitle");
@@ -95,16 +89,10 @@ std::string TfrmSuchVolltext::SelectedNumber() const { return NumberOfResultLine
 
 void TfrmSuchVolltext::cmdOpenRevelationExecute() {
   // Nothing is selected right after opening: nothing to do.
-  const std::string number = SelectedNumber();
-  if (number.empty()) return;
-  OpenRevelationPage(number);
+  OpenSelectedRevelation(SelectedNumber());
 }
 
-void TfrmSuchVolltext::cmdPrintRevelationExecute() {
-  const std::string number = SelectedNumber();
-  if (number.empty()) return;
-  PrintProclamation(unzip_, number);
-}
+void TfrmSuchVolltext::cmdPrintRevelationExecute() { PrintSelectedProclamation(unzip_, SelectedNumber()); }
 
 void TfrmSuchVolltext::cmdCloseExecute() { form_->Close(); }
 
