@@ -218,6 +218,22 @@ struct TZipWriter::Impl {
   [[noreturn]] void Fail(const std::string& what) const {
     throw EZipError(what + " " + QuotedPath(path) + ": " + zip_strerror(archive));
   }
+
+  // Adds source as entryName (an entry of that name is replaced), stored
+  // deflated, and returns the entry's index; frees source when it is not added.
+  zip_uint64_t AddSource(std::string_view entryName, zip_source_t* source) const {
+    const std::string name = AnsiToUtf8(entryName);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      Fail("Cannot add " + Quoted(entryName) + " to");
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 0) != 0) {
+      Fail("Cannot compress " + Quoted(entryName) + " in");
+    }
+    return i;
+  }
 };
 
 TZipWriter::TZipWriter(std::string_view path) : impl_(std::make_unique<Impl>()) {
@@ -248,16 +264,7 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
     std::free(copy);
     impl_->Fail("Cannot add " + Quoted(entryName) + " to");
   }
-  const std::string name = AnsiToUtf8(entryName);
-  const zip_int64_t index = zip_file_add(impl_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
-  }
-  const auto i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
-    impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
-  }
+  const zip_uint64_t i = impl_->AddSource(entryName, source);
   // Not for encrypted entries: with a time set, libzip's traditional
   // encryption writes a password check byte that readers refuse.
   if (impl_->fixedTime && password.empty() &&
@@ -361,16 +368,7 @@ void TZipWriter::AddDeflated(std::string_view entryName, TZipDeflated entry) {
     delete state;
     impl_->Fail("Cannot add " + Quoted(entryName) + " to");
   }
-  const std::string name = AnsiToUtf8(entryName);
-  const zip_int64_t index = zip_file_add(impl_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
-  }
-  const auto i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0) {
-    impl_->Fail("Cannot compress " + Quoted(entryName) + " in");
-  }
+  const zip_uint64_t i = impl_->AddSource(entryName, source);
   if (impl_->fixedTime && zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
     impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
   }
