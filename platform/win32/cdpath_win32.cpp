@@ -18,6 +18,19 @@ struct FindCloser {
   void operator()(HANDLE h) const { FindClose(h); }
 };
 
+// Calls each with every name that pattern finds, other than "." and "..".
+void ForEachFound(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::unique_ptr<void, FindCloser> closer(h);
+  do {
+    const std::wstring_view raw = data.cFileName;
+    if (raw == L"." || raw == L"..") continue;
+    each(data);
+  } while (FindNextFileW(h, &data));
+}
+
 }  // namespace
 
 std::filesystem::path ResolvePath(std::string_view path) { return std::filesystem::path(win32::WidePath(path)); }
@@ -38,16 +51,10 @@ std::vector<std::string> FindFiles(std::string_view mask) {
   std::vector<std::string> names;
   const std::string nameMask = ExtractFileName(mask);
   const std::wstring pattern = win32::WidePath(ExtractFilePath(mask)) + L"*";
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  std::unique_ptr<void, FindCloser> closer(h);
-  do {
-    const std::wstring_view raw = data.cFileName;
-    if (raw == L"." || raw == L"..") continue;
-    std::string name = win32::Ansi(raw);
+  ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
+    std::string name = win32::Ansi(data.cFileName);
     if (MatchesMask(name, nameMask)) names.push_back(std::move(name));
-  } while (FindNextFileW(h, &data));
+  });
   return names;
 }
 
@@ -130,17 +137,11 @@ namespace {
 std::vector<NativeFolderEntry> ListFolder(const std::wstring& folder) {
   std::vector<NativeFolderEntry> names;
   const std::wstring pattern = (folder.empty() ? std::wstring() : folder + L"\\") + L"*";
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  std::unique_ptr<void, FindCloser> closer(h);
-  do {
-    const std::wstring_view raw = data.cFileName;
-    if (raw == L"." || raw == L"..") continue;
+  ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
     const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    names.push_back({NativeText(std::filesystem::path(raw)), folderEntry});
-  } while (FindNextFileW(h, &data));
+    names.push_back({NativeText(std::filesystem::path(std::wstring_view(data.cFileName))), folderEntry});
+  });
   return names;
 }
 
