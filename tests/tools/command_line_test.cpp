@@ -84,6 +84,10 @@ TEST_F(CommandLine, WrongCommandLinesReadAlike) {
       {{"search", "cd", "--bogus"}, "veridon-cd search: unknown option or argument '--bogus'",
        "usage: veridon-cd search CDROOT TEXT"},
       {{"dump", "a", "b"}, "veridon-cd dump: unknown option or argument 'b'", "usage: veridon-cd dump FILE"},
+      // After "--" an argument too many is named alike.
+      {{"verify", "cd", "--", "--all"}, "veridon-cd verify: unknown option or argument '--all'",
+       "usage: veridon-cd verify CDROOT [--all] [--verbose]"},
+      {{"dump", "--", "a", "b"}, "veridon-cd dump: unknown option or argument 'b'", "usage: veridon-cd dump FILE"},
       {{"master", "src", "cd"}, "veridon-cd master: --key is required", "usage: veridon-cd master SRC OUT"},
       // One number parser: the same refusal from every verb.
       {{"sample", "out", "--threads", "1e1"},

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -271,7 +272,20 @@ std::optional<int> Program::Parse(int argc, const char* const* argv) {
     if (impl_->Chosen() == nullptr && !impl_->verbs.empty()) return UsageError("a verb is needed");
     return UsageError(Lowered(e.what()));
   } catch (const CLI::ExtrasError& e) {
-    const std::vector<std::string> extra = impl_->Current().remaining();
+    std::vector<std::string> extra = impl_->Current().remaining();
+    extra.erase(std::remove(extra.begin(), extra.end(), "--"), extra.end());
+    if (extra.empty()) {
+      // After "--" CLI11 keeps the extra arguments to itself and names them
+      // only in its message, the last first ("... not expected: b a").
+      const std::string text = e.what();
+      const std::size_t colon = text.find(": ");
+      if (colon != std::string::npos) {
+        std::istringstream words(text.substr(colon + 2));
+        for (std::string word; words >> word;) {
+          if (word != "--") extra.insert(extra.begin(), word);
+        }
+      }
+    }
     if (!extra.empty()) return UsageError("unknown option or argument '" + extra.front() + "'");
     return UsageError(Lowered(e.what()));
   } catch (const CLI::ParseError& e) {
