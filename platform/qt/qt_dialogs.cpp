@@ -30,8 +30,17 @@ QString Wrappable(const QString& text) {
   return out;
 }
 
+// The system's texts break their lines with a line feed followed by a
+// carriage return; Qt would draw each of the two as a break of its own, with
+// an empty line between the lines.
+QString MessageText(std::string_view ansi) {
+  QString text = AnsiToQString(ansi);
+  text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  return Wrappable(text);
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, std::string_view text) {
-  QMessageBox box(icon, title, Wrappable(AnsiToQString(text)), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(icon, title, MessageText(text), QMessageBox::Ok, QApplication::activeWindow());
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }

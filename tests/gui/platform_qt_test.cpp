@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/qt/qt_application.h"
@@ -173,27 +175,43 @@ TEST(QtDialogs, OneOkButtonWithIconTitleAndText) {
   }
 }
 
-TEST(QtDialogs, AVeryLongTypedNumberWrapsInsteadOfWideningTheBox) {
-  const std::string number(300, '7');
-  const std::string text = "The revelation numbered " + number + " doesn't exist or is untranslated.";
+// Shows an error box with text and returns what it showed: its text without
+// the invisible break opportunities, and the width it asked for.
+struct ShownBox {
+  std::string text;
+  int width = 0;
+};
+ShownBox ShowErrorBox(const std::string& text) {
   QtDialogs dialogs;
-  bool seen = false;
+  std::optional<ShownBox> shown;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
-    seen = true;
-    QString shown = box->text();
-    shown.remove(QChar(0x200B));  // the break opportunities are invisible
-    EXPECT_EQ(shown.toStdString(), text);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_LT(box->sizeHint().width(), screen->availableGeometry().width() / 2);
+    QString boxText = box->text();
+    boxText.remove(QChar(0x200B));
+    shown = ShownBox{boxText.toStdString(), box->sizeHint().width()};
     box->accept();
   });
   poll.start(10);
   dialogs.ErrorBox("Error", text);
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(shown.has_value());
+  return shown.value_or(ShownBox{});
+}
+
+TEST(QtDialogs, AVeryLongTypedNumberWrapsInsteadOfWideningTheBox) {
+  const std::string number(300, '7');
+  const std::string text = "The revelation numbered " + number + " doesn't exist or is untranslated.";
+  const ShownBox shown = ShowErrorBox(text);
+  EXPECT_EQ(shown.text, text);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_LT(shown.width, screen->availableGeometry().width() / 2);
+}
+
+TEST(QtDialogs, TheMessageTablesLineBreakIsOneBreak) {
+  EXPECT_EQ(ShowErrorBox("The selected revelation \n\rcouldn't be read from your CD.").text,
+            "The selected revelation \ncouldn't be read from your CD.");
 }
 
 TEST(QtText, AnsiRoundTrip) {
