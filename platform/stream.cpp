@@ -1,5 +1,5 @@
-// The streams that are the same everywhere: memory streams and the
-// whole-file helpers.
+// The streams that are the same everywhere: memory streams, the file
+// stream's reading and writing loops and the whole-file helpers.
 #include "platform/stream.h"
 
 #include <algorithm>
@@ -17,6 +17,31 @@ std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- TFileStream
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  // A regular file that has been read to its end stays there until a seek
+  // (a CD does not grow): the read that delivers nothing costs no system call.
+  if (atEnd_) return 0;
+  while (done < count) {
+    const std::size_t n = ReadSome(out + done, count - done);
+    if (n == 0) {
+      atEnd_ = regular_;
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) done += WriteSome(in + done, count - done);
+}
 
 // -------------------------------------------------------------- TMemoryStream
 

@@ -54,6 +54,10 @@ class TFileStream : public TStream {
 
  private:
   void Open(const std::string& native, Mode mode);
+  // One system read or write of at most count bytes (EFileError on failure);
+  // ReadSome returns 0 at the end of the file.
+  std::size_t ReadSome(char* buffer, std::size_t count);
+  std::size_t WriteSome(const char* buffer, std::size_t count);
 
   int fd_ = -1;
   std::string name_;

@@ -67,33 +67,19 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  // A regular file that has been read to its end stays there until a seek
-  // (a CD does not grow): the read that delivers nothing costs no system call.
-  if (atEnd_) return 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailOnFile("Read error on file", name_, errno);
-    if (n == 0) {
-      atEnd_ = regular_;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+std::size_t TFileStream::ReadSome(char* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) FailOnFile("Read error on file", name_, errno);
   }
-  return done;
 }
 
-void TFileStream::Write(const void* buffer, std::size_t count) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailOnFile("Write error on file", name_, errno);
-    done += static_cast<std::size_t>(n);
+std::size_t TFileStream::WriteSome(const char* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::write(fd_, buffer, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) FailOnFile("Write error on file", name_, errno);
   }
 }
 

@@ -65,30 +65,16 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) _close(fd_);
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  if (atEnd_) return 0;
-  while (done < count) {
-    const int n = _read(fd_, out + done, static_cast<unsigned>(std::min(count - done, kChunk)));
-    if (n < 0) FailOnFile("Read error on file", name_, errno);
-    if (n == 0) {
-      atEnd_ = regular_;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+std::size_t TFileStream::ReadSome(char* buffer, std::size_t count) {
+  const int n = _read(fd_, buffer, static_cast<unsigned>(std::min(count, kChunk)));
+  if (n < 0) FailOnFile("Read error on file", name_, errno);
+  return static_cast<std::size_t>(n);
 }
 
-void TFileStream::Write(const void* buffer, std::size_t count) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const int n = _write(fd_, in + done, static_cast<unsigned>(std::min(count - done, kChunk)));
-    if (n < 0) FailOnFile("Write error on file", name_, errno);
-    done += static_cast<std::size_t>(n);
-  }
+std::size_t TFileStream::WriteSome(const char* buffer, std::size_t count) {
+  const int n = _write(fd_, buffer, static_cast<unsigned>(std::min(count, kChunk)));
+  if (n < 0) FailOnFile("Write error on file", name_, errno);
+  return static_cast<std::size_t>(n);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
