@@ -1,5 +1,6 @@
 // What CD paths are the same everywhere: splitting, masks, the folder and
-// name parts, whether a path stays below its folder, and native paths as text.
+// name parts, whether a path stays below its folder, native paths as text,
+// and what CdLookup keeps of the paths it has looked up.
 #include "platform/cdpath.h"
 
 #include "platform/ansi.h"
@@ -108,6 +109,20 @@ std::filesystem::path NativeFromText(std::string_view utf8) {
 std::string NativeText(const std::filesystem::path& native) {
   const std::u8string utf8 = native.u8string();
   return std::string(utf8.begin(), utf8.end());
+}
+
+CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
+  if (native != nullptr) native->clear();
+  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+  const std::string key(path);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    std::string found;
+    const CdEntryKind kind = Look(path, found);
+    it = entries_.emplace(key, Entry{kind, std::move(found)}).first;
+  }
+  if (native != nullptr) *native = it->second.native;
+  return it->second.kind;
 }
 
 }  // namespace veridon

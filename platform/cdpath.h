@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace veridon {
@@ -80,7 +81,17 @@ class CdLookup {
  private:
   struct Folder;
   struct Impl;
+  // What the system finds at path (inside the root, not looked up before),
+  // with its native path; the system's own part of Kind.
+  CdEntryKind Look(std::string_view path, std::string& native);
+
   std::unique_ptr<Impl> impl_;
+  // What each path looked up so far was found to be, by the path as given.
+  struct Entry {
+    CdEntryKind kind;
+    std::string native;
+  };
+  std::unordered_map<std::string, Entry> entries_;
 };
 
 // One name of a folder listing: as on disk (native), and whether it names a

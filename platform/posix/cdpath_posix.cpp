@@ -166,12 +166,6 @@ struct CdLookup::Impl {
 
   // By the CD path of the folder, its parts joined with "\"; "" is the root.
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
-  // What each path looked up so far was found to be, by the path as given.
-  struct Entry {
-    CdEntryKind kind;
-    std::string native;
-  };
-  std::unordered_map<std::string, Entry> entries;
   int rootFd = AT_FDCWD;     // -1 when the root cannot be opened
   bool ownsRootFd = false;
   std::list<Folder*> recent;  // the open folders below the root, most recent first
@@ -326,14 +320,7 @@ CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
 
 CdLookup::~CdLookup() = default;
 
-CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
-  if (native != nullptr) native->clear();
-  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
-  const std::string key(path);
-  if (const auto it = impl_->entries.find(key); it != impl_->entries.end()) {
-    if (native != nullptr) *native = it->second.native;
-    return it->second.kind;
-  }
+CdEntryKind CdLookup::Look(std::string_view path, std::string& native) {
   const std::vector<std::string_view> parts = SplitParts(path);
   if (parts.empty()) return CdEntryKind::Missing;
   Folder& folder = impl_->Resolve(parts, parts.size() - 1);
@@ -354,8 +341,7 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
       }
     }
   }
-  if (native != nullptr) *native = file;
-  impl_->entries.emplace(key, Impl::Entry{kind, std::move(file)});
+  native = std::move(file);
   return kind;
 }
 

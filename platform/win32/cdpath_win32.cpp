@@ -95,11 +95,6 @@ struct CdLookup::Folder {};
 
 struct CdLookup::Impl {
   std::string root;  // a path as ResolvePath takes it; "" for the current directory
-  struct Entry {
-    CdEntryKind kind;
-    std::string native;
-  };
-  std::unordered_map<std::string, Entry> entries;
 };
 
 CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
@@ -108,14 +103,8 @@ CdLookup::CdLookup(std::string_view root) : impl_(std::make_unique<Impl>()) {
 
 CdLookup::~CdLookup() = default;
 
-CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
-  if (native != nullptr) native->clear();
-  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+CdEntryKind CdLookup::Look(std::string_view path, std::string& native) {
   const std::string key(path);
-  if (const auto it = impl_->entries.find(key); it != impl_->entries.end()) {
-    if (native != nullptr) *native = it->second.native;
-    return it->second.kind;
-  }
   const std::filesystem::path file = ResolvePath(impl_->root.empty() ? key : impl_->root + "\\" + key);
   const DWORD a = GetFileAttributesW(file.c_str());
   CdEntryKind kind = CdEntryKind::Missing;
@@ -124,9 +113,7 @@ CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
            : (a & FILE_ATTRIBUTE_DEVICE) != 0  ? CdEntryKind::Other
                                                : CdEntryKind::File;
   }
-  std::string text = NativeText(file);
-  if (native != nullptr) *native = text;
-  impl_->entries.emplace(key, Impl::Entry{kind, std::move(text)});
+  native = NativeText(file);
   return kind;
 }
 
