@@ -194,6 +194,10 @@ void TfrmMain::CreateMenu() {
   mnuSubThemeBooklets2 = &mnuThemenhefte->AddSubmenu("Theme Booklets Part 2");
 }
 
+std::string TfrmMain::DataArchivePath() {
+  return AddBackslash(GetCurrentDirWithBackslash()) + LoadResString(resDataFolder) + "\\data.zip";
+}
+
 void TfrmMain::FormCreate() {
   MenuBuilt = false;
   try {
@@ -203,7 +207,7 @@ void TfrmMain::FormCreate() {
     GetDialogs().ErrorReport(error.what());
   }
   try {
-    Unzip_.SetFileName(AddBackslash(GetCurrentDirWithBackslash()) + LoadResString(resDataFolder) + "\\data.zip");
+    Unzip_.SetFileName(DataArchivePath());
   } catch (const std::exception& error) {
     GetDialogs().ErrorBox(kApplicationTitle, error.what());
   }

@@ -22,6 +22,9 @@ class TfrmMain {
  public:
   // The window as data: frame, size, font, colours and every control.
   static ui::FormDesc Layout();
+  // The data archive that FormCreate opens: data.zip in the data folder of
+  // the current directory.
+  static std::string DataArchivePath();
 
   // Builds the window (hidden) and runs FormCreate.
   TfrmMain();

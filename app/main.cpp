@@ -14,10 +14,15 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/shell.h"
+#include "platform/zip.h"
 #include "platform/ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
   veridon::InitialiseUnits();
+  // The data archive's directory (one entry per proclamation) is read while
+  // the toolkit starts and the windows are built; the main window's
+  // FormCreate takes the open archive, or the error, from there.
+  veridon::TAbUnZipper::OpenAhead(veridon::TfrmMain::DataArchivePath());
 
   QApplication application(argc, argv);
   const QString title = QString::fromStdU16String(veridon::AnsiToUtf16(veridon::kApplicationTitle));

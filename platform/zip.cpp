@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <system_error>
 
 #include "platform/ansi.h"
@@ -147,9 +149,10 @@ const std::string& TAbUnZipper::FileName() const { return impl_->fileName; }
 void TAbUnZipper::SetPassword(std::string password) { impl_->password = std::move(password); }
 void TAbUnZipper::SetMaxEntrySize(std::uint64_t bytes) { impl_->maxEntrySize = bytes; }
 
-void TAbUnZipper::SetFileName(std::string path) {
-  impl_->Close();
-  if (path.empty()) return;
+namespace {
+
+// Opens the archive read-only and reads its directory.
+zip_t* OpenArchive(const std::string& path) {
   if (!FileExists(path)) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
   const std::filesystem::path native = ResolvePath(path);
   // libzip takes an empty file for an archive without entries; it is none.
@@ -166,7 +169,49 @@ void TAbUnZipper::SetFileName(std::string path) {
     }
     throw EZipError(QuotedPath(path) + " is not a valid archive");
   }
-  impl_->archive = za;
+  return za;
+}
+
+// The archive being opened ahead, if archive is valid; one not taken is
+// closed when another is opened ahead, and at exit.
+struct OpenedAhead {
+  std::string path;
+  std::future<zip_t*> archive;
+  ~OpenedAhead() { Discard(); }
+  void Discard() {
+    if (!archive.valid()) return;
+    try {
+      zip_discard(archive.get());
+    } catch (const EZipError&) {
+    }
+  }
+};
+
+std::mutex gAheadMutex;
+OpenedAhead gAhead;
+
+// The outcome of opening path ahead (not valid: path is not being opened ahead).
+std::future<zip_t*> TakeOpenedAhead(const std::string& path) {
+  const std::lock_guard lock(gAheadMutex);
+  if (!gAhead.archive.valid() || gAhead.path != path) return {};
+  return std::move(gAhead.archive);
+}
+
+}  // namespace
+
+void TAbUnZipper::OpenAhead(std::string path) {
+  std::future<zip_t*> archive = std::async(std::launch::async, OpenArchive, path);
+  const std::lock_guard lock(gAheadMutex);
+  gAhead.Discard();
+  gAhead.path = std::move(path);
+  gAhead.archive = std::move(archive);
+}
+
+void TAbUnZipper::SetFileName(std::string path) {
+  impl_->Close();
+  if (path.empty()) return;
+  std::future<zip_t*> ahead = TakeOpenedAhead(path);
+  impl_->archive = ahead.valid() ? ahead.get() : OpenArchive(path);
   impl_->fileName = std::move(path);
 }
 

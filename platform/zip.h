@@ -32,6 +32,11 @@ class TAbUnZipper {
   // a valid archive); an empty name closes it.
   void SetFileName(std::string path);
   const std::string& FileName() const;
+  // Starts opening the archive at path on a thread of its own, so that its
+  // directory is read while the program does other work. The next SetFileName
+  // of the same path (on any reader) takes that outcome, archive or error, as
+  // its own; a SetFileName of another path opens that one as usual.
+  static void OpenAhead(std::string path);
   // Traditional PKWARE password for encrypted entries.
   void SetPassword(std::string password);
   // The most bytes an extracted entry may expand to; an entry that would

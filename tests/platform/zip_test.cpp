@@ -85,16 +85,44 @@ TEST(TAbUnZipper, OpenFailuresNameTheFile) {
       // system writes paths.
       {"05_Veridon\\data.zip", "Cannot open archive \"05_Veridon/data.zip\": file not found"},
   };
-  for (const Case& c : cases) {
-    TAbUnZipper unzip;
-    try {
-      unzip.SetFileName(c.name);
-      ADD_FAILURE() << c.name << " opened";
-    } catch (const EZipError& e) {
-      EXPECT_STREQ(e.what(), c.message);
+  // Opened ahead on its own thread, the failure reaches SetFileName the same.
+  for (const bool ahead : {false, true}) {
+    for (const Case& c : cases) {
+      if (ahead) TAbUnZipper::OpenAhead(c.name);
+      TAbUnZipper unzip;
+      try {
+        unzip.SetFileName(c.name);
+        ADD_FAILURE() << c.name << " opened";
+      } catch (const EZipError& e) {
+        EXPECT_STREQ(e.what(), c.message) << "ahead: " << ahead;
+      }
+      EXPECT_EQ(unzip.FindFile("x"), -1) << c.name;
     }
-    EXPECT_EQ(unzip.FindFile("x"), -1) << c.name;
   }
+}
+
+TEST(TAbUnZipper, AnArchiveOpenedAheadServesOnlyItsOwnPath) {
+  ScratchDir cd;
+  MakeArchive("a.zip", {{"0001", Pdf(1)}});
+  MakeArchive("b.zip", {{"0002", Pdf(2)}});
+  TAbUnZipper::OpenAhead("a.zip");
+  TAbUnZipper other;
+  other.SetFileName("b.zip");  // another path: opened as usual
+  EXPECT_EQ(other.EntryNames(), std::vector<std::string>{"0002"});
+  // The archive opened ahead is taken once; a later reader opens its own.
+  TAbUnZipper first;
+  first.SetFileName("a.zip");
+  EXPECT_EQ(first.EntryNames(), std::vector<std::string>{"0001"});
+  MakeArchive("a.zip", {{"0003", Pdf(3)}});
+  TAbUnZipper second;
+  second.SetFileName("a.zip");
+  EXPECT_EQ(second.EntryNames(), std::vector<std::string>{"0003"});
+  // Opening ahead again replaces what was opened ahead and not taken.
+  TAbUnZipper::OpenAhead("b.zip");
+  TAbUnZipper::OpenAhead("a.zip");
+  TAbUnZipper third;
+  third.SetFileName("a.zip");
+  EXPECT_EQ(third.EntryNames(), std::vector<std::string>{"0003"});
 }
 
 TEST(TAbUnZipper, HostileNamesLandOnlyAsTheBareName) {
