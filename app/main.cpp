@@ -1,9 +1,12 @@
 // The program veridon: the start menu of the CD. Started with the CD root as
 // its current directory; no command line, no configuration.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QFont>
 
 #include <memory>
+#include <thread>
 
 #include "app/autorun_main.h"
 #include "app/program.h"
@@ -18,6 +21,10 @@
 #include "platform/ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
+  // The font configuration (dozens of files to parse) is loaded while the
+  // units initialise and the toolkit connects to the display; the toolkit's
+  // font database, built with the first window, then finds it loaded.
+  std::jthread fontConfiguration([] { FcInit(); });
   veridon::InitialiseUnits();
   // The data archive's directory (one entry per proclamation) is read while
   // the toolkit starts and the windows are built; the main window's
