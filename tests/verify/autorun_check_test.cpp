@@ -156,7 +156,9 @@ TEST_F(PipelineTest, UndeletableLeftoverEndsTheRunWithTheProgressWindowShown) {
   EXPECT_TRUE(IsInstallationFailed());
   // Named with the system's own separator only, not "/tmp/veridon-0\registry.zip".
   const std::string archive = DisplayPath(AddBackslash(GetTempDir()) + "registry.zip");
-  if (fs::path::preferred_separator == '/') EXPECT_EQ(archive.find('\\'), std::string::npos) << archive;
+  if (fs::path::preferred_separator == '/') {
+    EXPECT_EQ(archive.find('\\'), std::string::npos) << archive;
+  }
   // The manifest path is not examined once the archive path failed.
   EXPECT_THAT(Messages(), ElementsAre("Critical Error! Unerasable file exists in temp directory!|" + archive));
   EXPECT_THAT(sink_.Percents(), ElementsAre(0, 5));
