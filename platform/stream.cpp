@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/ansi.h"
+
 namespace veridon {
 namespace {
 
@@ -19,6 +21,17 @@ std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
 }  // namespace
 
 // ---------------------------------------------------------------- TFileStream
+
+// "Cannot open file "<name>". <reason>" and its relatives: the name as the
+// caller gave it, the reason from the system.
+void TFileStream::Fail(std::string_view what, int err) const {
+  std::string message(what);
+  message += " \"";
+  message += name_;
+  message += "\". ";
+  message += Utf8ToAnsi(std::strerror(err));
+  throw EFileError(message);
+}
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);

@@ -58,6 +58,8 @@ class TFileStream : public TStream {
   // ReadSome returns 0 at the end of the file.
   std::size_t ReadSome(char* buffer, std::size_t count);
   std::size_t WriteSome(const char* buffer, std::size_t count);
+  // Throws EFileError "<what> "<name>". <the system's reason for err>".
+  [[noreturn]] void Fail(std::string_view what, int err) const;
 
   int fd_ = -1;
   std::string name_;

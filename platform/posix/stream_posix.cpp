@@ -5,29 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "platform/ansi.h"
 #include "platform/cdpath.h"
 
 namespace veridon {
-
-namespace {
-
-std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
-
-// "Cannot open file "<name>". <reason>" and its relatives: the name as the
-// caller gave it, the reason from the system.
-[[noreturn]] void FailOnFile(std::string_view what, std::string_view name, int err) {
-  std::string message(what);
-  message += " \"";
-  message += name;
-  message += "\". ";
-  message += SystemErrorText(err);
-  throw EFileError(message);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- TFileStream
 
@@ -46,7 +27,7 @@ void TFileStream::Open(const std::string& native, Mode mode) {
     fd_ = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    FailOnFile(mode == Mode::Create ? "Cannot create file" : "Cannot open file", name_, errno);
+    Fail(mode == Mode::Create ? "Cannot create file" : "Cannot open file", errno);
   }
   if (mode == Mode::Create) return;
   struct stat st {};
@@ -57,7 +38,7 @@ void TFileStream::Open(const std::string& native, Mode mode) {
   if (refused) {
     ::close(fd_);
     fd_ = -1;
-    if (S_ISDIR(st.st_mode)) FailOnFile("Cannot open file", name_, EISDIR);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot open file", EISDIR);
     throw EFileError("Cannot open file \"" + name_ + "\". Not a regular file");
   }
   regular_ = mode == Mode::OpenRegular;
@@ -71,7 +52,7 @@ std::size_t TFileStream::ReadSome(char* buffer, std::size_t count) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) FailOnFile("Read error on file", name_, errno);
+    if (errno != EINTR) Fail("Read error on file", errno);
   }
 }
 
@@ -79,7 +60,7 @@ std::size_t TFileStream::WriteSome(const char* buffer, std::size_t count) {
   for (;;) {
     const ssize_t n = ::write(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) FailOnFile("Write error on file", name_, errno);
+    if (errno != EINTR) Fail("Write error on file", errno);
   }
 }
 
@@ -87,13 +68,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   atEnd_ = false;
   const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
-  if (pos < 0) FailOnFile("Seek error on file", name_, errno);
+  if (pos < 0) Fail("Seek error on file", errno);
   return static_cast<std::int64_t>(pos);
 }
 
 void TFileStream::SetSize(std::int64_t size) {
   if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-    FailOnFile("Cannot set size of file", name_, size < 0 ? EINVAL : errno);
+    Fail("Cannot set size of file", size < 0 ? EINVAL : errno);
   }
 }
 

@@ -6,26 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
-#include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/stream.h"
 #include "platform/win32/win32.h"
 
 namespace veridon {
 namespace {
-
-// "Cannot open file "<name>". <reason>" and its relatives: the name as the
-// caller gave it, the reason from the system.
-[[noreturn]] void FailOnFile(std::string_view what, std::string_view name, int err) {
-  std::string message(what);
-  message += " \"";
-  message += name;
-  message += "\". ";
-  message += Utf8ToAnsi(std::strerror(err));
-  throw EFileError(message);
-}
 
 // The C runtime reads and writes at most INT_MAX bytes at a time.
 constexpr std::size_t kChunk = 1u << 30;
@@ -44,12 +31,12 @@ void TFileStream::Open(const std::string& native, Mode mode) {
     // A folder is no file to read; with OpenRegular neither is a device.
     const DWORD a = GetFileAttributesW(wide.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      FailOnFile("Cannot open file", name_, EISDIR);
+      Fail("Cannot open file", EISDIR);
     }
   }
   const int flags = (mode == Mode::Create ? (_O_RDWR | _O_CREAT | _O_TRUNC) : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
   fd_ = _wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
-  if (fd_ < 0) FailOnFile(mode == Mode::Create ? "Cannot create file" : "Cannot open file", name_, errno);
+  if (fd_ < 0) Fail(mode == Mode::Create ? "Cannot create file" : "Cannot open file", errno);
   if (mode == Mode::OpenRegular) {
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -67,13 +54,13 @@ TFileStream::~TFileStream() {
 
 std::size_t TFileStream::ReadSome(char* buffer, std::size_t count) {
   const int n = _read(fd_, buffer, static_cast<unsigned>(std::min(count, kChunk)));
-  if (n < 0) FailOnFile("Read error on file", name_, errno);
+  if (n < 0) Fail("Read error on file", errno);
   return static_cast<std::size_t>(n);
 }
 
 std::size_t TFileStream::WriteSome(const char* buffer, std::size_t count) {
   const int n = _write(fd_, buffer, static_cast<unsigned>(std::min(count, kChunk)));
-  if (n < 0) FailOnFile("Write error on file", name_, errno);
+  if (n < 0) Fail("Write error on file", errno);
   return static_cast<std::size_t>(n);
 }
 
@@ -81,14 +68,14 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   atEnd_ = false;
   const __int64 pos = _lseeki64(fd_, offset, whence);
-  if (pos < 0) FailOnFile("Seek error on file", name_, errno);
+  if (pos < 0) Fail("Seek error on file", errno);
   return static_cast<std::int64_t>(pos);
 }
 
 void TFileStream::SetSize(std::int64_t size) {
-  if (size < 0) FailOnFile("Cannot set size of file", name_, EINVAL);
+  if (size < 0) Fail("Cannot set size of file", EINVAL);
   const errno_t err = _chsize_s(fd_, size);
-  if (err != 0) FailOnFile("Cannot set size of file", name_, err);
+  if (err != 0) Fail("Cannot set size of file", err);
 }
 
 }  // namespace veridon
