@@ -144,17 +144,7 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
 std::string Utf16ToAnsi(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    char32_t cp = utf16[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size()) {
-      const char32_t lo = utf16[i + 1];
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-        ++i;
-      }
-    }
-    out.push_back(CodePointToAnsi(cp));
-  }
+  ForEachCodePoint(utf16, [&out](char32_t cp) { out.push_back(CodePointToAnsi(cp)); });
   return out;
 }
 
