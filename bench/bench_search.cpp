@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_words.h"
 #include "formats/Containers.h"
 #include "formats/ObjStream.h"
 #include "platform/ansi.h"
@@ -56,12 +57,8 @@ fs::path MasteredCd() {
   return {};
 }
 
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
+using bench::SplitMix;
+using bench::SyntheticWords;
 
 std::string Number(unsigned n) {
   std::string s = std::to_string(n);
@@ -76,18 +73,7 @@ fs::path SyntheticCd() {
   constexpr unsigned kProclamations = 9999;
   constexpr unsigned kWords = 300000;
   std::uint64_t state = 20240601;
-  static const char kLetters[] = "EEEEAAIINNOORRSSTTLLUHDCGMBFKPWVZYJQX\xC4\xD6\xDC\xDF";
-  std::vector<std::string> words;
-  while (words.size() < kWords) {
-    while (words.size() < kWords + kWords / 10) {
-      const unsigned length = 4 + static_cast<unsigned>(SplitMix(state) % 9);
-      std::string word;
-      for (unsigned i = 0; i < length; ++i) word.push_back(kLetters[SplitMix(state) % (sizeof kLetters - 1)]);
-      words.push_back(std::move(word));
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-  }
+  std::vector<std::string> words = SyntheticWords(state, kWords);
   // Ranks in a random order, so that frequent words are spread over the keys.
   std::vector<std::size_t> rank(words.size());
   for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
