@@ -35,7 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view mask = split == std::string_view::npos ? std::string_view("*.*") : input.substr(split + 1);
 
   (void)veridon::ResolvePath(path);
-  if (veridon::FileExists(path) && veridon::DirectoryExists(path)) __builtin_trap();
+  const bool file = veridon::FileExists(path);
+  const bool folder = veridon::DirectoryExists(path);
+  if (file && folder) __builtin_trap();
+  // The verification's lookup finds what ResolvePath finds, for every path
+  // that stays inside the CD (the tree holds only files and folders).
+  {
+    veridon::CdLookup lookup;
+    const veridon::CdEntryKind kind = lookup.Kind(path);
+    if (!veridon::CdPathStaysInside(path)) {
+      if (kind != veridon::CdEntryKind::Outside) __builtin_trap();
+    } else if ((kind == veridon::CdEntryKind::File) != file || (kind == veridon::CdEntryKind::Folder) != folder) {
+      __builtin_trap();
+    }
+    if (lookup.Kind(path) != kind) __builtin_trap();  // asked again, from what it kept
+  }
   if (veridon::ExtractFilePath(path) + veridon::ExtractFileName(path) != path) __builtin_trap();
   (void)veridon::SameFile(path, mask);
 
