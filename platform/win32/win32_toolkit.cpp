@@ -28,22 +28,22 @@ COLORREF ColourRef(const ui::Colour& c, COLORREF fallback) {
 }
 
 FontSpec FontOf(const ui::Font& f, const FontSpec& base) {
-  FontSpec spec = base;
-  if (!f.family.empty()) spec.family = Wide(f.family);
-  if (f.pixels > 0) spec.pixels = f.pixels;
-  spec.bold = f.bold;
-  spec.italic = f.italic;
-  spec.underline = f.underline;
-  return spec;
+  FontSpec wanted = base;
+  if (!f.family.empty()) wanted.family = Wide(f.family);
+  if (f.pixels > 0) wanted.pixels = f.pixels;
+  wanted.bold = f.bold;
+  wanted.italic = f.italic;
+  wanted.underline = f.underline;
+  return wanted;
 }
 
 Rect96 R(const ui::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 ui::Rect U(const Rect96& r) { return {r.left, r.top, r.width, r.height}; }
 
 // The size of a caption in a font at 100 %, for the labels sized to it.
-ui::Size TextSize(const std::wstring& text, const FontSpec& spec, int extra) {
+ui::Size TextSize(const std::wstring& text, const FontSpec& wanted, int extra) {
   HDC dc = GetDC(nullptr);
-  HFONT font = MakeFont(spec.family, spec.pixels, 96, spec.bold, spec.italic, spec.underline);
+  HFONT font = MakeFont(wanted.family, wanted.pixels, 96, wanted.bold, wanted.italic, wanted.underline);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size = {};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
