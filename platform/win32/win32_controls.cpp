@@ -310,6 +310,18 @@ bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   return false;
 }
 
+// The caption over the whole client area, in the control's font and the
+// given colour, on whatever is behind it.
+void Control::DrawCaption(HDC dc, COLORREF colour, UINT format) {
+  RECT all;
+  GetClientRect(hwnd_, &all);
+  HGDIOBJ old = SelectObject(dc, font_handle_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &all, format);
+  SelectObject(dc, old);
+}
+
 // ------------------------------------------------------------------ TextLabel
 
 TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& caption, bool wordWrap, bool centred,
@@ -320,14 +332,8 @@ TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& capti
 }
 
 void TextLabel::Paint(HDC dc) {
-  RECT all;
-  GetClientRect(hwnd_, &all);
-  HGDIOBJ old = SelectObject(dc, font_handle_);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT));
-  UINT format = DT_NOPREFIX | (centred_ ? DT_CENTER : DT_LEFT) | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
-  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &all, format);
-  SelectObject(dc, old);
+  DrawCaption(dc, textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT),
+              DT_NOPREFIX | (centred_ ? DT_CENTER : DT_LEFT) | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
 // ------------------------------------------------------------------ LinkLabel
@@ -339,15 +345,7 @@ LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& capti
   Create(kControlClass, 0);
 }
 
-void LinkLabel::Paint(HDC dc) {
-  RECT all;
-  GetClientRect(hwnd_, &all);
-  HGDIOBJ old = SelectObject(dc, font_handle_);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, hovered_ ? kHighlightColour : kColour);
-  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &all, DT_NOPREFIX | DT_SINGLELINE);
-  SelectObject(dc, old);
-}
+void LinkLabel::Paint(HDC dc) { DrawCaption(dc, hovered_ ? kHighlightColour : kColour, DT_NOPREFIX | DT_SINGLELINE); }
 
 bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
   switch (msg) {

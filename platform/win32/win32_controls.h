@@ -73,6 +73,8 @@ class Control {
   void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
   virtual void CaptionChanged() {}
   HFONT FontHandle() const { return font_handle_; }
+  // Draws the caption over the client area in the control's font and colour.
+  void DrawCaption(HDC dc, COLORREF colour, UINT format);
 
   friend class Form;
   friend void RegisterWindowClasses();
