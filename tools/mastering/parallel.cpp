@@ -17,33 +17,39 @@ unsigned WorkerCount(unsigned requested) {
 
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& done) {
+  ParallelForWorkers(count, threads, [&](std::size_t i, unsigned) { work(i); }, done);
+}
+
+void ParallelForWorkers(std::size_t count, unsigned threads,
+                        const std::function<void(std::size_t, unsigned)>& work,
+                        const std::function<void(std::size_t)>& done) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex mutex;
   std::exception_ptr error;
   std::size_t finished = 0;
-  auto run = [&] {
+  auto run = [&](unsigned worker) {
     for (;;) {
       if (failed.load()) return;
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;
       try {
-        work(i);
+        work(i, worker);
       } catch (...) {
         std::lock_guard lock(mutex);
         if (!error) error = std::current_exception();
         failed = true;
         return;
       }
+      if (!done) continue;
       std::lock_guard lock(mutex);
-      ++finished;
-      if (done) done(finished);
+      done(++finished);
     }
   };
   const unsigned n = std::min<std::size_t>(WorkerCount(threads), count == 0 ? 1 : count);
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < n; ++t) pool.emplace_back(run);
-  run();
+  for (unsigned t = 1; t < n; ++t) pool.emplace_back(run, t);
+  run(0);
   for (auto& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 }

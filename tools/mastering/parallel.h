@@ -17,4 +17,11 @@ unsigned WorkerCount(unsigned requested);
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& done = {});
 
+// As ParallelFor; work(i, worker) is also told which of the threads runs it
+// (0 to WorkerCount(threads) - 1), so that each thread can gather results of
+// its own without a lock. A thread's items are in ascending order.
+void ParallelForWorkers(std::size_t count, unsigned threads,
+                        const std::function<void(std::size_t, unsigned)>& work,
+                        const std::function<void(std::size_t)>& done = {});
+
 }  // namespace veridon::edition
