@@ -198,21 +198,26 @@ std::unique_ptr<DMap> ReadManifest(const fs::path& root) {
   return ReadContainer<DMap>(rawPath);
 }
 
-TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
-  const auto manifest = ReadManifest(Out());
-
-  const std::vector<std::string> walk = WalkCdTree(Ansi(Out()));
-  ASSERT_EQ(manifest->Size(), walk.size());
+// The manifest lists every file and folder of the walk of the CD root, each
+// file with the digest of its bytes as they are on the CD.
+void ExpectManifestOfTheWalk(const fs::path& root, const DMap& manifest) {
+  const std::vector<std::string> walk = WalkCdTree(Ansi(root));
+  ASSERT_EQ(manifest.Size(), walk.size());
   for (const std::string& key : walk) {
-    const StreamValue* value = manifest->FindValue(key);
+    const StreamValue* value = manifest.FindValue(key);
     ASSERT_NE(value, nullptr) << key;
     if (key[0] == '>') {
       EXPECT_EQ(value->AsString(), "") << key;
     } else {
-      EXPECT_EQ(value->AsString(), MaskedDigestText(Md5Of(Slurp(NativePath(Out(), key))), config::kDigestMask))
+      EXPECT_EQ(value->AsString(), MaskedDigestText(Md5Of(Slurp(NativePath(root, key))), config::kDigestMask))
           << key;
     }
   }
+}
+
+TEST_F(MasteredCd, ManifestListsTheWalkWithMatchingDigests) {
+  const auto manifest = ReadManifest(Out());
+  ExpectManifestOfTheWalk(Out(), *manifest);
   for (const std::string& important : ImportantFiles()) EXPECT_NE(manifest->FindValue(important), nullptr) << important;
   for (std::string_view generated : {kDataArchive, kAutorunInf, kAutorunLauncher}) {
     EXPECT_NE(manifest->FindValue(generated), nullptr) << generated;
@@ -375,6 +380,56 @@ TEST_F(MasteredCd, TheSameSeedGivesTheSameCdApartFromTheControlFilePadding) {
   TempFolder work;
   EXPECT_EQ(ManifestBytesWithLibzip((DecodeControlFile(Out(), work.path() / "a.zip"), work.path() / "a.zip")),
             ManifestBytesWithLibzip((DecodeControlFile(out2, work.path() / "b.zip"), work.path() / "b.zip")));
+}
+
+// However many threads master it, the CD is the same, and so is the manifest
+// that its control file carries.
+TEST_F(MasteredCd, TheNumberOfThreadsChangesNothingButTheControlFilePadding) {
+  TempFolder work;
+  const std::string manifest = ManifestBytesWithLibzip((DecodeControlFile(Out(), work.path() / "a.zip"), work.path() / "a.zip"));
+  for (unsigned threads : {1u, 5u}) {
+    MasterOptions options = Options();
+    options.threads = threads;
+    const fs::path out = work.path() / ("cd" + std::to_string(threads));
+    MasterCd(Src(), out, Key(), options);
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(out)) files.insert(fs::relative(e.path(), out).string());
+    std::set<std::string> expected;
+    for (const auto& e : fs::recursive_directory_iterator(Out())) expected.insert(fs::relative(e.path(), Out()).string());
+    ASSERT_EQ(files, expected) << threads;
+    for (const auto& f : files) {
+      if (f == "registry.sig" || fs::is_directory(out / f)) continue;
+      EXPECT_TRUE(Slurp(Out() / f) == Slurp(out / f)) << f << ", " << threads << " threads";
+      EXPECT_EQ(fs::status(Out() / f).permissions(), fs::status(out / f).permissions()) << f;
+    }
+    const fs::path archive = work.path() / ("b" + std::to_string(threads) + ".zip");
+    EXPECT_EQ(ManifestBytesWithLibzip((DecodeControlFile(out, archive), archive)), manifest) << threads;
+  }
+}
+
+// Files of the source that mastering replaces with its own (the indexes, the
+// data archive, the autorun files) are in the manifest as they are on the
+// CD; copied files keep the source's permissions, as a copy does.
+TEST_F(MasteredCd, TheManifestHasTheDigestsOfTheFilesAsWritten) {
+  TempFolder work;
+  const fs::path src = work.path() / "src";
+  fs::copy(Src(), src, fs::copy_options::recursive);
+  for (std::string_view replaced : {kWordIndexFile, kDataArchive, kAutorunInf, kAutorunLauncher}) {
+    WriteText(NativePath(src, replaced), "the source's own " + std::string(replaced));
+  }
+  WriteText(src / "01_Readme" / "script.sh", "#!/bin/sh\n");
+  fs::permissions(src / "01_Readme" / "script.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  WriteText(src / "01_Readme" / "private.txt", "mine");
+  fs::permissions(src / "01_Readme" / "private.txt", fs::perms::owner_read | fs::perms::others_read);
+  const fs::path out = work.path() / "cd";
+  MasterCd(src, out, Key(), Options());
+  ExpectManifestOfTheWalk(out, *ReadManifest(out));
+  EXPECT_TRUE(Slurp(NativePath(out, kWordIndexFile)) == Slurp(NativePath(Out(), kWordIndexFile)));
+  EXPECT_TRUE(Slurp(NativePath(out, kDataArchive)) == Slurp(NativePath(Out(), kDataArchive)));
+  for (const char* name : {"script.sh", "private.txt"}) {
+    EXPECT_EQ(fs::status(out / "01_Readme" / name).permissions(), fs::status(src / "01_Readme" / name).permissions())
+        << name;
+  }
 }
 
 // Shells complete a folder name with a trailing "/": it still names the folder.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "formats/Containers.h"
@@ -24,6 +26,8 @@
 #include "platform/zip.h"
 #include "search/query.h"
 #include "search/themetable.h"
+#include "tools/mastering/data_archive.h"
+#include "tools/mastering/digest_scan.h"
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"
@@ -65,27 +69,30 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
   if (!out) throw ENativeFileError("Cannot write file " + Quoted(path));
 }
 
-// A PEM private key block ("-----BEGIN PRIVATE KEY-----", "-----BEGIN RSA
-// PRIVATE KEY-----", ...) anywhere in the bytes.
-bool HoldsPrivateKey(std::string_view bytes) {
-  static constexpr std::string_view kBegin = "-----BEGIN ";
-  static constexpr std::string_view kEnd = "PRIVATE KEY-----";
-  for (std::size_t at = bytes.find(kBegin); at != std::string_view::npos; at = bytes.find(kBegin, at + 1)) {
-    std::size_t p = at + kBegin.size();
-    while (p < bytes.size() && p - at < 64 && ((bytes[p] >= 'A' && bytes[p] <= 'Z') || bytes[p] == ' ')) {
-      if (bytes.substr(p, kEnd.size()) == kEnd) return true;
-      ++p;
-    }
-  }
-  return false;
-}
-
 // A private key never goes onto a disc: anyone could read it there and sign
 // discs of their own.
+[[noreturn]] void FaultPrivateKey(const fs::path& source) {
+  Fault("The file " + Quoted(source) + " holds a private key; it must not be on the disc");
+}
+
 void RefusePrivateKey(std::string_view bytes, const fs::path& source) {
-  if (HoldsPrivateKey(bytes)) {
-    Fault("The file " + Quoted(source) + " holds a private key; it must not be on the disc");
-  }
+  if (HoldsPrivateKey(bytes)) FaultPrivateKey(source);
+}
+
+// What the manifest needs of a file that mastering copied or wrote, taken
+// while its bytes passed by, so that the file is not read again: its digest
+// text, or that it holds a private key. By CD path, as the walk lists it.
+struct KnownDigest {
+  std::string text;
+  bool holdsKey = false;
+};
+using KnownDigests = std::unordered_map<std::string, KnownDigest>;
+
+KnownDigest Known(TDigestScan& scan) {
+  KnownDigest known;
+  known.holdsKey = scan.HoldsKey();
+  known.text = scan.Final();
+  return known;
 }
 
 // A new folder of the owner's alone (its name: prefix and a unique suffix),
@@ -255,12 +262,19 @@ void CheckThemeTable(const fs::path& src, const SourceTree& tree) {
   }
 }
 
+// A file of the source tree to copy into the CD root.
+struct CopyItem {
+  fs::path from, to;
+  std::string cdPath;  // as the walk of the CD lists it
+};
+
 // Copies the source tree into the CD root, all but the folder of PDFs and
 // names beginning with "." (which the CD's walk would not list).
 // Makes the folders of the tree below `to` and collects the files to copy,
 // in the order of the walk; faults of the tree are raised here, before any
 // file is copied.
-void CollectTree(const fs::path& from, const fs::path& to, bool top, std::vector<std::pair<fs::path, fs::path>>& files) {
+void CollectTree(const fs::path& from, const fs::path& to, const std::string& cdFolder,
+                 std::vector<CopyItem>& files) {
   for (const auto& e : fs::directory_iterator(from)) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
@@ -269,39 +283,100 @@ void CollectTree(const fs::path& from, const fs::path& to, bool top, std::vector
     if (AnsiToUtf8(Utf8ToAnsi(name)) != name) {
       Fault("A name with characters outside Windows-1252: " + Quoted(e.path()));
     }
-    if (top && Utf8ToAnsi(name) == kSourcePdfFolder) continue;
+    if (cdFolder.empty() && Utf8ToAnsi(name) == kSourcePdfFolder) continue;
     const fs::path target = to / e.path().filename();
+    const std::string cdPath = cdFolder.empty() ? Utf8ToAnsi(name) : cdFolder + "\\" + Utf8ToAnsi(name);
     if (e.is_directory() && !e.is_symlink()) {
       fs::create_directory(target);
-      CollectTree(e.path(), target, false, files);
+      CollectTree(e.path(), target, cdPath, files);
     } else if (e.is_regular_file()) {
-      files.emplace_back(e.path(), target);
+      files.push_back({e.path(), target, cdPath});
     } else {
       Fault("Neither a file nor a folder: " + Quoted(e.path()));
     }
   }
 }
 
+// Copies a file as fs::copy_file does (a new file with the source's
+// permissions), digesting its bytes on the way. Returns false, with nothing
+// left at `to`, when the file could not be copied so; the caller then leaves
+// it to fs::copy_file, whose error is the one to report.
+bool CopyDigested(const fs::path& from, const fs::path& to, KnownDigest& known) {
+  bool created = false;
+  try {
+    TFileStream in(from, MessagePath(from), TFileStream::Mode::OpenRead);
+    TFileStream out(to, MessagePath(to), TFileStream::Mode::Create);
+    created = true;
+    TDigestScan scan;
+    thread_local std::vector<char> buffer(1 << 20);
+    for (;;) {
+      const std::size_t got = in.Read(buffer.data(), buffer.size());
+      if (got == 0) break;
+      scan.Update(std::string_view(buffer.data(), got));
+      out.Write(buffer.data(), got);
+    }
+    fs::permissions(to, fs::status(from).permissions());
+    known = Known(scan);
+    return true;
+  } catch (const std::exception&) {
+    std::error_code ec;
+    if (created) fs::remove(to, ec);
+    return false;
+  }
+}
+
 // Copies the source tree (without the source PDFs) into the CD root, the
-// files on all threads; a failure is that of the first file in walk order.
-void CopyTree(const fs::path& from, const fs::path& to, unsigned threads) {
-  std::vector<std::pair<fs::path, fs::path>> files;
-  CollectTree(from, to, true, files);
+// files on all threads, and notes their digests; a failure is that of the
+// first file in walk order. Files are created in one folder at a time per
+// thread as far as can be: creating files in the same folder at once makes
+// the threads wait on the folder's lock.
+void CopyTree(const fs::path& from, const fs::path& to, unsigned threads, KnownDigests& digests) {
+  std::vector<CopyItem> files;
+  CollectTree(from, to, "", files);
+  // The files of each folder in turn, one folder after another: item k of
+  // the order goes to the k-th folder (round robin), so that the threads,
+  // which take items in order, work in different folders.
+  std::vector<std::vector<std::size_t>> byFolder;
+  {
+    std::unordered_map<std::string, std::size_t> folderOf;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto [at, added] = folderOf.emplace(files[i].to.parent_path().string(), byFolder.size());
+      if (added) byFolder.emplace_back();
+      byFolder[at->second].push_back(i);
+    }
+  }
+  std::vector<std::size_t> order;
+  order.reserve(files.size());
+  for (std::size_t round = 0; order.size() < files.size(); ++round) {
+    for (const auto& folder : byFolder) {
+      if (round < folder.size()) order.push_back(folder[round]);
+    }
+  }
   std::vector<std::exception_ptr> faults(files.size());
-  ParallelFor(files.size(), threads, [&](std::size_t i) {
+  std::vector<KnownDigest> known(files.size());
+  std::vector<char> digested(files.size(), 0);
+  ParallelFor(order.size(), threads, [&](std::size_t k) {
+    const std::size_t i = order[k];
     try {
-      fs::copy_file(files[i].first, files[i].second);
+      if (CopyDigested(files[i].from, files[i].to, known[i])) {
+        digested[i] = 1;
+      } else {
+        fs::copy_file(files[i].from, files[i].to);
+      }
     } catch (...) {
       faults[i] = std::current_exception();
     }
   });
   for (const std::exception_ptr& fault : faults)
     if (fault) std::rethrow_exception(fault);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (digested[i]) digests[files[i].cdPath] = std::move(known[i]);
+  }
 }
 
 // The menu programs named on the command line, copied over the source's own.
 // They are in the CD root before the manifest is built, so it covers them.
-void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root) {
+void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root, KnownDigests& digests) {
   for (const fs::path& program : programs) {
     const std::string name = program.filename().string();
     if (name != kWindowsProgram && name != kLinuxProgram) {
@@ -309,6 +384,7 @@ void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root) {
             Quoted(program));
     }
     if (!fs::is_regular_file(program)) Fault("The menu program " + Quoted(program) + " is not a file");
+    digests.erase(name);  // the source's file of that name, replaced
     fs::copy_file(program, root / name, fs::copy_options::overwrite_existing);
     fs::permissions(root / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
@@ -322,7 +398,8 @@ void WriteContainer(const fs::path& path, const TObject& object) {
   TObjStream::WriteObjectToFile(Ansi(path), &object, 0);
 }
 
-void WriteIndexFiles(const fs::path& root, const WordIndexData& index) {
+void WriteIndexFiles(const fs::path& root, const WordIndexData& index, KnownDigests& digests) {
+  for (std::string_view written : {kWordIndexFile, kTitleIndexFile, kStopWordFile}) digests.erase(std::string(written));
   DMap words;
   for (const auto& [word, list] : index.words) words.Insert(StreamValue::FromString(word), StreamValue::FromString(list));
   DMap titles;
@@ -336,13 +413,12 @@ void WriteIndexFiles(const fs::path& root, const WordIndexData& index) {
   WriteContainer(NativePath(root, kStopWordFile), stops);
 }
 
-void WriteDataArchive(const fs::path& root, const SourceTree& tree, const MasterOptions& options) {
-  const fs::path path = NativePath(root, kDataArchive);
-  fs::create_directories(path.parent_path());
+// The data archive through libzip, the documents read and compressed on all
+// threads, then added in order; a fault is that of the first document in
+// order that has one. For an archive too big for TDataArchiveWriter.
+void WriteDataArchiveWithLibzip(const fs::path& path, const SourceTree& tree, const MasterOptions& options) {
   TZipWriter zip(Ansi(path));
   zip.SetEntryTime(kEditionTime);
-  // The documents are read and compressed on all threads, then added in
-  // order; a fault is that of the first document in order that has one.
   const std::size_t count = tree.numbers.size();
   std::vector<TZipDeflated> deflated(count);
   std::vector<std::exception_ptr> faults(count);
@@ -365,13 +441,102 @@ void WriteDataArchive(const fs::path& root, const SourceTree& tree, const Master
     zip.AddDeflated(tree.numbers[i], std::move(deflated[i]));
   }
   zip.Close();
+}
+
+// The data archive: the documents read and compressed on all threads, each
+// written to the archive as soon as it and all before it are compressed, by
+// whichever thread finds it next in line; so the writing and its digest go
+// on while the others compress. A fault is that of the first document in
+// order that has one. Returns false when the archive turns out too big for
+// TDataArchiveWriter; the caller then writes it again.
+bool StreamDataArchive(const fs::path& path, const SourceTree& tree, const MasterOptions& options,
+                       KnownDigest& known) {
+  const std::size_t count = tree.numbers.size();
+  TDataArchiveWriter zip(Ansi(path), kEditionTime);
+  std::vector<TZipDeflated> deflated(count);
+  std::vector<std::exception_ptr> faults(count);
+  std::vector<char> ready(count, 0);
+  std::mutex mutex;
+  std::size_t next = 0;      // the next entry to write
+  bool writing = false;      // a thread is writing entries
+  bool stopped = false;      // a fault, a write error or an archive too big
+  bool tooBig = false;
+  std::exception_ptr writeError;
+  const auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
+    writing = true;
+    while (!stopped && next < count && ready[next]) {
+      const std::size_t i = next;
+      if (faults[i]) {
+        stopped = true;
+        break;
+      }
+      lock.unlock();
+      bool fits = true;
+      try {
+        fits = zip.Fits(tree.numbers[i], deflated[i], count - i - 1);
+        if (fits) zip.Add(tree.numbers[i], deflated[i]);
+      } catch (...) {
+        lock.lock();
+        writeError = std::current_exception();
+        stopped = true;
+        break;
+      }
+      TZipDeflated().data.swap(deflated[i].data);  // written: its memory goes back
+      lock.lock();
+      if (!fits) {
+        tooBig = stopped = true;
+        break;
+      }
+      ++next;
+    }
+    writing = false;
+  };
+  ParallelFor(
+      count, options.threads,
+      [&](std::size_t i) {
+        try {
+          const std::string pdf = ReadBytes(tree.pdfs[i]);
+          RefusePrivateKey(pdf, tree.pdfs[i]);
+          deflated[i] = TZipWriter::Deflate(pdf);
+        } catch (...) {
+          faults[i] = std::current_exception();
+        }
+        std::unique_lock lock(mutex);
+        ready[i] = 1;
+        if (!writing) writeReady(lock);
+      },
+      [&](std::size_t done) {
+        if (done % 256 == 0) Progress(options, "archive", done, count);
+      });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (faults[i]) std::rethrow_exception(faults[i]);
+  }
+  if (writeError) std::rethrow_exception(writeError);
+  if (tooBig) return false;
+  zip.Close();
+  known = Known(zip.Digest());
+  return true;
+}
+
+void WriteDataArchive(const fs::path& root, const SourceTree& tree, const MasterOptions& options,
+                      KnownDigests& digests) {
+  const fs::path path = NativePath(root, kDataArchive);
+  fs::create_directories(path.parent_path());
+  digests.erase(std::string(kDataArchive));
+  KnownDigest known;
+  if (StreamDataArchive(path, tree, options, known)) {
+    digests[std::string(kDataArchive)] = std::move(known);
+  } else {
+    WriteDataArchiveWithLibzip(path, tree, options);
+  }
   Progress(options, "archive", tree.numbers.size(), tree.numbers.size());
 }
 
 // autorun.inf for Windows, and for the freedesktop desktops the launcher
 // "autorun" that they offer to run from the root of an inserted medium. Both
 // start the menu with the CD root as the current directory.
-void WriteAutorun(const fs::path& root) {
+void WriteAutorun(const fs::path& root, KnownDigests& digests) {
+  for (std::string_view written : {kAutorunInf, kAutorunLauncher}) digests.erase(std::string(written));
   WriteBytes(NativePath(root, kAutorunInf), "[autorun]\r\n"
                                             "open=" + std::string(kWindowsProgram) + "\r\n"
                                             "icon=" + std::string(kWindowsProgram) + ",0\r\n"
@@ -397,44 +562,52 @@ void WriteAutorun(const fs::path& root) {
 std::string FileDigestText(const fs::path& path, const fs::path& source) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ENativeFileError("Cannot open file " + Quoted(path));
-  TMd5 md5;
-  // Each read lands behind the last bytes of the one before, so that a key
-  // block across two reads is seen whole.
-  constexpr std::size_t kKeep = 96;
-  std::vector<char> buffer(kKeep + (1 << 16));
-  std::size_t kept = 0;
+  TDigestScan scan;
+  std::vector<char> buffer(1 << 16);
   while (in) {
-    in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    md5.Update(buffer.data() + kept, got);
-    RefusePrivateKey(std::string_view(buffer.data(), kept + got), source);
-    const std::size_t total = kept + got;
-    kept = std::min(kKeep, total);
-    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(total - kept),
-              buffer.begin() + static_cast<std::ptrdiff_t>(total), buffer.begin());
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    scan.Update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    if (scan.HoldsKey()) FaultPrivateKey(source);
   }
   if (in.bad()) throw ENativeFileError("Cannot read file " + Quoted(path));
-  return MaskedDigestText(md5.Final(), config::kDigestMask);
+  return scan.Final();
 }
 
 // The manifest of every file and folder of the CD root, as the verification
-// walks it. Folders map to the empty text: they have no digest.
-DMap BuildManifest(const fs::path& root, const fs::path& src, const MasterOptions& options) {
+// walks it. Folders map to the empty text: they have no digest. The digests
+// taken while mastering copied or wrote a file are used as they are; the
+// other files are read. A fault is that of the first file in walk order.
+DMap BuildManifest(const fs::path& root, const fs::path& src, const KnownDigests& digests,
+                   const MasterOptions& options) {
   const std::vector<std::string> keys = WalkCdTree(Ansi(root));
   std::vector<std::string> values(keys.size());
+  std::vector<std::exception_ptr> faults(keys.size());
   ParallelFor(
       keys.size(), options.threads,
       [&](std::size_t i) {
-        if (keys[i][0] != '>') values[i] = FileDigestText(NativePath(root, keys[i]), NativePath(src, keys[i]));
+        if (keys[i][0] == '>') return;
+        try {
+          const auto known = digests.find(keys[i]);
+          if (known == digests.end()) {
+            values[i] = FileDigestText(NativePath(root, keys[i]), NativePath(src, keys[i]));
+          } else if (known->second.holdsKey) {
+            FaultPrivateKey(NativePath(src, keys[i]));
+          } else {
+            values[i] = known->second.text;
+          }
+        } catch (...) {
+          faults[i] = std::current_exception();
+        }
       },
       [&](std::size_t done) {
         if (done % 256 == 0 || done == keys.size()) Progress(options, "manifest", done, keys.size());
       });
+  for (const std::exception_ptr& fault : faults)
+    if (fault) std::rethrow_exception(fault);
   std::vector<std::size_t> order(keys.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return CompareValues(StreamValue::FromString(keys[a]), StreamValue::FromString(keys[b])) < 0;
-  });
+  // Byte order of the keys, as the manifest's map compares them.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   DMap manifest;
   for (std::size_t i : order) manifest.Insert(StreamValue::FromString(keys[i]), StreamValue::FromString(values[i]));
   return manifest;
@@ -443,7 +616,24 @@ DMap BuildManifest(const fs::path& root, const fs::path& src, const MasterOption
 // registry.raw (the manifest) in a ZIP under the archive password, encoded
 // into registry.sig; keyspace.pub from the same key. The intermediate files
 // live in a private temporary folder that is removed afterwards.
-void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) {
+// The control file of an archive's bytes, as TLbRSA::EncryptStream makes it
+// (53-byte pieces, the last one shorter or, for no bytes at all, empty), the
+// blocks encoded on all threads.
+std::string EncryptControlFile(const TLbRSA& rsa, std::string_view archive, unsigned threads) {
+  const std::size_t blocks = std::max<std::size_t>(1, (archive.size() + kRsaMessageBytes - 1) / kRsaMessageBytes);
+  std::string out(blocks * kRsaBlockBytes, '\0');
+  constexpr std::size_t kRun = 64;  // blocks per work item
+  ParallelFor((blocks + kRun - 1) / kRun, threads, [&](std::size_t run) {
+    for (std::size_t b = run * kRun; b < std::min(blocks, (run + 1) * kRun); ++b) {
+      const std::string block = rsa.EncryptBlock(archive.substr(std::min(archive.size(), b * kRsaMessageBytes),
+                                                                kRsaMessageBytes));
+      std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(b * kRsaBlockBytes));
+    }
+  });
+  return out;
+}
+
+void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa, unsigned threads) {
   ScratchFolder work(TempBase(), "veridon-master-");
   const fs::path raw = work.path() / "registry.raw";
   const fs::path archive = work.path() / "registry.zip";
@@ -459,7 +649,8 @@ void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa) 
   }
   rsa.DecryptionKey().Passphrase = config::ArchivePassword();
   rsa.DecryptionKey().SaveToFile(Ansi(NativePath(root, kKeyFile)));
-  rsa.EncryptFile(Ansi(archive), Ansi(NativePath(root, kControlFile)));
+  const std::string control = EncryptControlFile(rsa, ReadBytes(archive), threads);
+  TFileStream(Ansi(NativePath(root, kControlFile)), TFileStream::Mode::Create).Write(control.data(), control.size());
 }
 
 // xorriso's messages go to a file of their own and are shown only when it fails.
@@ -484,6 +675,75 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
   }
 }
 
+// ---- the word index ------------------------------------------------------
+
+// The pages on which each word stands, by their places in the list of
+// pages: the part that one thread gathered, each word's places ascending.
+using WordPages = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
+void AddPageWords(WordPages& part, std::uint32_t place, const std::set<std::string>& words) {
+  for (const std::string& w : words) part[w].push_back(place);
+}
+
+// The word index from the parts of all threads: each word's number list in
+// page order, and the words of at least the stop share of the pages set
+// apart as stop words.
+WordIndexData FinishWordIndex(std::vector<WordPages>& parts, const std::vector<std::string>& numbers,
+                              std::vector<std::pair<std::string, std::string>> titles, double stopShare,
+                              unsigned threads) {
+  WordPages& all = parts[0];
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    for (auto it = parts[p].begin(); it != parts[p].end();) {
+      const auto next = std::next(it);
+      const auto into = all.find(it->first);
+      if (into == all.end()) {
+        all.insert(parts[p].extract(it));
+      } else {
+        into->second.insert(into->second.end(), it->second.begin(), it->second.end());
+      }
+      it = next;
+    }
+    WordPages().swap(parts[p]);
+  }
+  // The share of the pages from which on a word is a stop word, at least one
+  // page; the small allowance keeps 0.8 * 300 at 240.
+  const double threshold = std::max(1.0, std::ceil(stopShare * static_cast<double>(numbers.size()) - 1e-9));
+  std::vector<WordPages::value_type*> entries;
+  entries.reserve(all.size());
+  for (auto& e : all) entries.push_back(&e);
+  std::vector<std::string> lists(entries.size());
+  std::vector<char> stop(entries.size(), 0);
+  constexpr std::size_t kRun = 256;  // words per work item
+  ParallelFor((entries.size() + kRun - 1) / kRun, threads, [&](std::size_t run) {
+    for (std::size_t k = run * kRun; k < std::min(entries.size(), (run + 1) * kRun); ++k) {
+      std::vector<std::uint32_t>& places = entries[k]->second;
+      if (static_cast<double>(places.size()) >= threshold) {
+        stop[k] = 1;
+        continue;
+      }
+      // Each part's places ascend; together they are put in order.
+      if (parts.size() > 1) std::sort(places.begin(), places.end());
+      std::string& list = lists[k];
+      for (std::uint32_t place : places) list += numbers[place];
+    }
+  });
+  WordIndexData index;
+  index.titles = std::move(titles);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (stop[k]) {
+      index.stopWords.push_back(entries[k]->first);
+    } else {
+      index.words.emplace_back(entries[k]->first, std::move(lists[k]));
+    }
+  }
+  // Byte order, as the index's maps compare their keys.
+  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::sort(index.words.begin(), index.words.end(), byKey);
+  std::sort(index.titles.begin(), index.titles.end(), byKey);
+  std::sort(index.stopWords.begin(), index.stopWords.end());
+  return index;
+}
+
 // A folder that an earlier run of mastering wrote: the only kind of folder
 // that --force may replace, so that a slip of the command line cannot remove
 // some other folder with everything in it.
@@ -496,39 +756,15 @@ bool IsCdRoot(const fs::path& folder) {
 }  // namespace
 
 WordIndexData BuildWordIndex(const std::vector<std::pair<std::string, PageText>>& pages, double stopShare) {
-  struct Entry {
-    std::string list;
-    std::size_t pages = 0;
-  };
-  std::unordered_map<std::string, Entry> words;
-  WordIndexData index;
-  for (const auto& [number, page] : pages) {
-    index.titles.emplace_back(number, page.title);
-    for (const auto& w : page.words) {
-      Entry& e = words[w];
-      e.list += number;
-      ++e.pages;
-    }
+  std::vector<std::string> numbers;
+  std::vector<std::pair<std::string, std::string>> titles;
+  std::vector<WordPages> parts(1);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    numbers.push_back(pages[i].first);
+    titles.emplace_back(pages[i].first, pages[i].second.title);
+    AddPageWords(parts[0], static_cast<std::uint32_t>(i), pages[i].second.words);
   }
-  // The share of the pages from which on a word is a stop word, at least one
-  // page; the small allowance keeps 0.8 * 300 at 240.
-  const double threshold = std::max(1.0, std::ceil(stopShare * static_cast<double>(pages.size()) - 1e-9));
-  for (auto& [word, e] : words) {
-    if (static_cast<double>(e.pages) >= threshold) {
-      index.stopWords.push_back(word);
-    } else {
-      index.words.emplace_back(word, std::move(e.list));
-    }
-  }
-  auto byBytes = [](const auto& a, const auto& b) {
-    return CompareValues(StreamValue::FromString(a.first), StreamValue::FromString(b.first)) < 0;
-  };
-  std::sort(index.words.begin(), index.words.end(), byBytes);
-  std::sort(index.titles.begin(), index.titles.end(), byBytes);
-  std::sort(index.stopWords.begin(), index.stopWords.end(), [](const std::string& a, const std::string& b) {
-    return CompareValues(StreamValue::FromString(a), StreamValue::FromString(b)) < 0;
-  });
-  return index;
+  return FinishWordIndex(parts, numbers, std::move(titles), stopShare, 1);
 }
 
 void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPem, const MasterOptions& options) {
@@ -577,25 +813,31 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   ScratchFolder cd(parent, "." + out.filename().string() + ".partial-");
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-  CopyTree(src, cd.path(), options.threads);
-  CopyPrograms(options.programs, cd.path());
+  KnownDigests digests;
+  CopyTree(src, cd.path(), options.threads, digests);
+  CopyPrograms(options.programs, cd.path(), digests);
 
   InitHtmlParser();
-  std::vector<std::pair<std::string, PageText>> pages(tree.numbers.size());
-  ParallelFor(
-      tree.numbers.size(), options.threads,
-      [&](std::size_t i) {
-        pages[i] = {tree.numbers[i], ReadPageText(ReadBytes(tree.pages[i]), tree.pages[i].string())};
+  const std::size_t count = tree.numbers.size();
+  std::vector<WordPages> parts(WorkerCount(options.threads));
+  std::vector<std::pair<std::string, std::string>> titles(count);
+  ParallelForWorkers(
+      count, options.threads,
+      [&](std::size_t i, unsigned worker) {
+        PageText page = ReadPageText(ReadBytes(tree.pages[i]), tree.pages[i].string());
+        titles[i] = {tree.numbers[i], std::move(page.title)};
+        AddPageWords(parts[worker], static_cast<std::uint32_t>(i), page.words);
       },
       [&](std::size_t done) {
-        if (done % 64 == 0 || done == pages.size()) Progress(options, "index", done, pages.size());
+        if (done % 64 == 0 || done == count) Progress(options, "index", done, count);
       });
-  WriteIndexFiles(cd.path(), BuildWordIndex(pages, options.stopShare));
-  pages.clear();
+  WriteIndexFiles(cd.path(), FinishWordIndex(parts, tree.numbers, std::move(titles), options.stopShare, options.threads),
+                  digests);
+  parts.clear();
 
-  WriteDataArchive(cd.path(), tree, options);
-  WriteAutorun(cd.path());
-  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, options), rsa);
+  WriteDataArchive(cd.path(), tree, options, digests);
+  WriteAutorun(cd.path(), digests);
+  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, options.threads);
 
   // The image is written beside its final name and renamed once the CD root
   // is in place.
