@@ -124,6 +124,27 @@ class PlainMapReader {
   explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
 
   bool Read(std::vector<std::string_view>& keys, std::vector<std::string_view>& values) {
+    return ReadPairs(
+        [&](std::size_t count) {
+          keys.reserve(count);
+          values.reserve(count);
+        },
+        [&](std::string_view key, std::string_view value) {
+          keys.push_back(key);
+          values.push_back(value);
+        });
+  }
+
+  // Whether bytes hold the layout, keeping nothing.
+  bool Check() {
+    return ReadPairs([](std::size_t) {}, [](std::string_view, std::string_view) {});
+  }
+
+ private:
+  // Reads the record: calls counted(count) once the pair count is known to
+  // fit, then pair(key, value) for each pair in turn.
+  template <class Counted, class Pair>
+  bool ReadPairs(Counted&& counted, Pair&& pair) {
     std::string_view name;
     std::int32_t ignored = 0, version = 0, count = 0;
     if (!Byte(nameLength_) || nameLength_ != 4 || !Take(4, name) || name != "DMap") return false;
@@ -131,19 +152,18 @@ class PlainMapReader {
     if (count <= 0) return true;
     // Every pair needs at least 12 bytes: a count beyond that is a cut-off stream.
     if (static_cast<std::size_t>(count) > (bytes_.size() - pos_) / 12) return false;
-    keys.reserve(static_cast<std::size_t>(count));
-    values.reserve(static_cast<std::size_t>(count));
+    counted(static_cast<std::size_t>(count));
+    std::string_view previous;
     for (std::int32_t i = 0; i < count; ++i) {
       std::string_view key, value;
       if (!String(key) || !String(value)) return false;
-      if (!keys.empty() && !(keys.back() < key)) return false;  // byte order, strictly ascending
-      keys.push_back(key);
-      values.push_back(value);
+      if (i > 0 && !(previous < key)) return false;  // byte order, strictly ascending
+      pair(key, value);
+      previous = key;
     }
     return true;
   }
 
- private:
   bool Byte(std::uint8_t& b) {
     if (pos_ >= bytes_.size()) return false;
     b = static_cast<std::uint8_t>(bytes_[pos_++]);
@@ -214,6 +234,14 @@ std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed,
   placed.lists = std::move(lists);
   placed.index = index.get();
   return index;
+}
+
+// Whether an index file is of the plain layout, read in place as
+// ReadMapInPlace would read it, keeping nothing.
+bool MapInPlaceReadable(std::string_view path) {
+  if (!DMapHasPlainLayout()) return false;
+  const TMappedFile file(ResolvePath(path));
+  return !file.Bytes().empty() && PlainMapReader(file.Bytes()).Check();
 }
 
 }  // namespace
@@ -352,17 +380,26 @@ void ReleaseSearchIndexes() {
   TitleIndexTitles() = PlacedLists();
 }
 
-std::string TryLoadSearchIndexes() {
+namespace {
+
+// TryLoadSearchIndexes; without keepWords the word index is read and judged
+// the same way but not kept.
+std::string ReadSearchIndexes(bool keepWords) {
   // Only while all three are unset: a load that failed part way is not repeated.
   if (WordIndex || TitleIndex || StopWords) return {};
   std::string_view reading = kWordIndexPath;
   try {
-    // The keys are copied; of the number lists a search reads only those of
-    // the keys it matches, so the pages read while loading are given back.
-    WordIndex = ReadMapInPlace(kWordIndexPath, WordIndexLists(), true);
-    if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
-    WordIndexScan();  // lays out the keys for the scan now, while loading
-    StartWordIndexFilter();
+    if (keepWords) {
+      // The keys are copied; of the number lists a search reads only those of
+      // the keys it matches, so the pages read while loading are given back.
+      WordIndex = ReadMapInPlace(kWordIndexPath, WordIndexLists(), true);
+      if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+      WordIndexScan();  // lays out the keys for the scan now, while loading
+      StartWordIndexFilter();
+    } else if (!MapInPlaceReadable(kWordIndexPath)) {
+      // What ReadMapInPlace does not read, the object stream reads and judges.
+      ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+    }
     reading = kTitleIndexPath;
     TitleIndex = ReadMapInPlace(kTitleIndexPath, TitleIndexTitles(), false);
     if (!TitleIndex) TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
@@ -378,6 +415,12 @@ std::string TryLoadSearchIndexes() {
   }
   return {};
 }
+
+}  // namespace
+
+std::string TryLoadSearchIndexes() { return ReadSearchIndexes(true); }
+
+std::string TryLoadBookletIndexes() { return ReadSearchIndexes(false); }
 
 bool LoadSearchIndexes() {
   const std::string failure = TryLoadSearchIndexes();

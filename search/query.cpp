@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 
 #include "app/state.h"
@@ -60,24 +61,41 @@ class HitCollector {
     ForEachListedNumber(list, [this](std::string_view number) { Add(number); });
   }
 
-  // Adds the collected numbers to set in ascending order, so that each insert
-  // of an empty set appends.
+  // Keeps only the numbers that other has collected too: the hit set of
+  // both words.
+  void IntersectWith(HitCollector& other) {
+    for (std::size_t word = 0; word < bits_.size(); ++word) bits_[word] &= other.bits_[word];
+    SortOthers();
+    other.SortOthers();
+    std::vector<std::string> both;
+    std::set_intersection(others_.begin(), others_.end(), other.others_.begin(), other.others_.end(),
+                          std::back_inserter(both));
+    others_ = std::move(both);
+  }
+
+  // Adds the collected numbers to set (empty) in ascending order, all at once.
   void WriteTo(DSet& set) {
-    std::sort(others_.begin(), others_.end());
-    others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
+    SortOthers();
+    std::size_t count = others_.size();
+    for (const std::uint64_t w : bits_) count += static_cast<std::size_t>(__builtin_popcountll(w));
+    std::vector<DInternalMap::Entry> entries;
+    entries.reserve(count);
+    const auto add = [&entries](std::string number) {
+      entries.push_back({StreamValue::FromString(std::move(number)), StreamValue()});
+    };
     auto other = others_.begin();
-    std::string number;
     for (std::size_t word = 0; word < bits_.size(); ++word) {
       std::uint64_t w = bits_[word];
       while (w != 0) {
         const int bit = __builtin_ctzll(w);
         w &= w - 1;
-        number = TextOf(static_cast<int>(word * 64) + bit);
-        while (other != others_.end() && *other < number) set.Add(*other++);
-        set.Add(number);
+        std::string number = TextOf(static_cast<int>(word * 64) + bit);
+        while (other != others_.end() && *other < number) add(*other++);
+        add(std::move(number));
       }
     }
-    while (other != others_.end()) set.Add(*other++);
+    while (other != others_.end()) add(*other++);
+    set.InsertMany(std::move(entries));
   }
 
  private:
@@ -98,6 +116,11 @@ class HitCollector {
       suffix = number[4] == 'a' ? 1 : 2;
     }
     return n * 3 + suffix;
+  }
+
+  void SortOthers() {
+    std::sort(others_.begin(), others_.end());
+    others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
   }
 
   static std::string TextOf(int code) {
@@ -174,11 +197,10 @@ void WriteHitMessage(std::string& message, const DInternalMap::Entry& entry, std
   DebugLog.MessageWithData(message, list);
 }
 
-// CollectWordHits; with positions, also notes the place of every matching key
-// in the index, in the order of their messages.
-void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* positions) {
+// Collects the hits of word into collector; with positions, also notes the
+// place of every matching key in the index, in the order of their messages.
+void CollectHits(std::string_view word, HitCollector& collector, std::vector<std::size_t>* positions) {
   if (word.empty() || !WordIndex) return;
-  HitCollector collector;
   std::string message;  // one buffer for the per-key diagnostic
   const auto& entries = WordIndex->Entries();
   WordIndexScan().ForEachMatchingKey(word, [&](std::size_t position) {
@@ -188,7 +210,6 @@ void CollectHits(std::string_view word, DSet& hits, std::vector<std::size_t>* po
     collector.AddList(list);
     if (positions) positions->push_back(position);
   }, WordIndexFilter());
-  collector.WriteTo(hits);
 }
 
 // The messages that collecting the hits of a word writes, once more, for the
@@ -201,7 +222,17 @@ void RepeatHitMessages(const std::vector<std::size_t>& positions) {
 
 }  // namespace
 
-void CollectWordHits(std::string_view word, DSet& hits) { CollectHits(word, hits, nullptr); }
+void CollectWordHits(std::string_view word, DSet& hits) {
+  HitCollector collector;
+  CollectHits(word, collector, nullptr);
+  if (hits.Size() == 0) {
+    collector.WriteTo(hits);
+    return;
+  }
+  DSet more;
+  collector.WriteTo(more);
+  for (const auto& entry : more) hits.Add(entry.key);
+}
 
 std::unique_ptr<DSet> IntersectSets(const DSet& a, const DSet& b) {
   auto result = std::make_unique<DSet>();
@@ -225,6 +256,9 @@ std::unique_ptr<DSet> IntersectSets(const DSet& a, const DSet& b) {
 std::unique_ptr<DSet> FulltextResultSet(const std::vector<std::string>& words) {
   auto result = std::make_unique<DSet>();
   if (words.empty()) return result;
+  // The hit sets are intersected as they are collected (bitmaps), and only
+  // the result becomes a set.
+  HitCollector collected;
   // A word that stands again cannot change the result, which already lies
   // within its hits: it is collected once, and each repeat only writes the
   // messages of its matching keys again (when anybody receives them). A
@@ -248,14 +282,15 @@ std::unique_ptr<DSet> FulltextResultSet(const std::vector<std::string>& words) {
     word.collected = true;
     std::vector<std::size_t>* positions = word.repeats ? &word.positions : nullptr;
     if (i == 0) {
-      CollectHits(words[i], *result, positions);
+      CollectHits(words[i], collected, positions);
       continue;
     }
     // No early stop when the result becomes empty: every word is collected.
-    DSet hits;
+    HitCollector hits;
     CollectHits(words[i], hits, positions);
-    result = IntersectSets(*result, hits);
+    collected.IntersectWith(hits);
   }
+  collected.WriteTo(*result);
   return result;
 }
 

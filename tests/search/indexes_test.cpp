@@ -78,7 +78,25 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     EXPECT_EQ(WordIndex != nullptr, c.words);
     EXPECT_EQ(TitleIndex != nullptr, c.titles);
     EXPECT_EQ(StopWords, nullptr);
+
+    // The booklet lines' load fails on the same file with the same text.
+    ReleaseSearchIndexes();
+    const std::string error = TryLoadSearchIndexes();
+    ReleaseSearchIndexes();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TryLoadBookletIndexes(), error);
+    EXPECT_EQ(WordIndex, nullptr);
+    EXPECT_EQ(TitleIndex != nullptr, c.titles);
   }
+}
+
+TEST_F(Indexes, BookletLoadKeepsTheTitlesButNoWordIndex) {
+  WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+  EXPECT_EQ(TryLoadBookletIndexes(), "");
+  EXPECT_EQ(WordIndex, nullptr);
+  ASSERT_TRUE(TitleIndex && StopWords);
+  EXPECT_EQ(BookletResultLines("0182"), std::vector<std::string>{"0182 Of grace"});
+  EXPECT_EQ(test::KeysOf(*StopWords), std::vector<std::string>{"THE"});
 }
 
 // The word and title index files are read in place when they have the plain
@@ -137,7 +155,13 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       } catch (const std::exception& e) {
         expectedError = e.what();
       }
+      // The booklet lines' load judges the file as the full load does, and keeps
+      // no word index.
+      const std::string bookletError = TryLoadBookletIndexes();
+      EXPECT_EQ(WordIndex, nullptr);
+      ReleaseSearchIndexes();
       const std::string error = TryLoadSearchIndexes();
+      EXPECT_EQ(bookletError, error);
       const std::unique_ptr<DMap>& index = titles ? TitleIndex : WordIndex;
       if (!expectedError.empty()) {
         EXPECT_FALSE(error.empty());

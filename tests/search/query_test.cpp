@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,28 @@ TEST(Intersection, OrderedMerge) {
     for (const auto& n : c.b) b.Add(n);
     EXPECT_EQ(test::KeysOf(*IntersectSets(a, b)), c.both);
   }
+}
+
+// The result set of several words is the intersection of each word's hits,
+// the numbers that are not four digits (with "a" or "b") included.
+TEST_F(Query, ResultSetIsTheIntersectionOfTheWordsHits) {
+  SetIndexes({{"AB", "0183c0120182x7"}, {"ABC", "01820"}, {"BC", "0182bx7c0120183"}, {"CD", "c0129999b0183x7"}}, {},
+             {});
+  const std::vector<Strings> queries = {
+      {"AB", "BC"}, {"AB", "CD"}, {"BC", "CD", "AB"}, {"CD", "BC"}, {"AB", "XY"}, {"XY", "AB"}, {"CD"}, {"CD", "CD"},
+  };
+  for (const Strings& words : queries) {
+    SCOPED_TRACE(testing::PrintToString(words));
+    auto expected = std::make_unique<DSet>();
+    CollectWordHits(words[0], *expected);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      DSet hits;
+      CollectWordHits(words[i], hits);
+      expected = IntersectSets(*expected, hits);
+    }
+    EXPECT_EQ(test::KeysOf(*FulltextResultSet(words)), test::KeysOf(*expected));
+  }
+  EXPECT_EQ(test::KeysOf(*FulltextResultSet({"AB", "CD"})), (Strings{"0183", "c012", "x7"}));
 }
 
 TEST_F(Query, FulltextSearchOutcomes) {

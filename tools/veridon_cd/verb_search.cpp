@@ -70,8 +70,8 @@ std::string OneLine(int message) {
 // Reads the indexes as the menu does; the menu's message for a failure is
 // followed by its reason, which the window does not show but a publisher
 // needs.
-void LoadIndexes() {
-  const std::string failure = TryLoadSearchIndexes();
+void LoadIndexes(std::string (*load)() = &TryLoadSearchIndexes) {
+  const std::string failure = load();
   if (failure.empty()) return;
   throw VerbMessage{cli::kExitTrouble, OneLine(resAccessError) + " (" + AnsiToUtf8(failure) + ")"};
 }
@@ -106,8 +106,10 @@ int Themes(const SearchArgs& a) {
   }
   const ThemeResult result = RunThemeSearch(table, Utf8ToAnsiSearchText(a.text));
   if (!result || result->empty()) Fail(cli::kExitNoResult, resNoResult);
-  // The lines of a booklet are those its selection in the window lists.
-  LoadIndexes();
+  // The lines of a booklet are those its selection in the window lists; the
+  // window fails on an index that cannot be read, the word index included,
+  // although the lines need only the titles.
+  LoadIndexes(&TryLoadBookletIndexes);
   std::string out;
   for (const std::string& entry : *result) {
     const ThemeEntryParts parts = SplitThemeEntry(entry);
