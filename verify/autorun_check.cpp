@@ -217,6 +217,9 @@ void TCheckInstallation::Launch(std::unique_ptr<TCheckInstallation> run) {
         SetInstallationFailed();
       }
       run.reset();
+      // The run's manifest, digests and hash threads were allocated in this
+      // thread's pools; the menu lives on for hours after it.
+      ReturnFreedMemory();
       runningChecks.fetch_sub(1, std::memory_order_acq_rel);
     }).detach();
   } catch (...) {

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)  // defined by the C library's headers above
+#include <malloc.h>
+#endif
 
 namespace veridon {
 
@@ -19,6 +22,14 @@ void LowerCurrentThreadPriority() {
   const int current = ::getpriority(PRIO_PROCESS, tid);
   if (current == -1 && errno != 0) return;
   (void)::setpriority(PRIO_PROCESS, tid, current + 1);
+#endif
+}
+
+// glibc's malloc_trim walks every arena, not only the caller's, and gives
+// back the free pages inside them as well as those at their ends.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  (void)::malloc_trim(0);
 #endif
 }
 
