@@ -21,10 +21,16 @@
 #include "platform/ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
-  // The font configuration (dozens of files to parse) is loaded while the
-  // units initialise and the toolkit connects to the display; the toolkit's
-  // font database, built with the first window, then finds it loaded.
-  std::jthread fontConfiguration([] { FcInit(); });
+  // The font configuration (dozens of files to parse) is loaded, and then the
+  // main window's background picture decoded, while the units initialise and
+  // the toolkit connects to the display; the toolkit's font database, built
+  // with the first window, then finds the configuration loaded, and the
+  // picture control takes the picture.
+  veridon::qt::ClaimBackgroundPicture();
+  std::jthread fontConfiguration([] {
+    FcInit();
+    veridon::qt::DecodeBackgroundPicture();
+  });
   veridon::InitialiseUnits();
   // The data archive's directory (one entry per proclamation) is read while
   // the toolkit starts and the windows are built; the main window's

@@ -21,7 +21,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -78,7 +82,7 @@ bool IsWindowSwitch(const QFocusEvent& event) {
   return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
 }
 
-QImage BackgroundPicture() {
+QImage DecodeBackground() {
   InitialiseAutorunMainResources();
   QFile file(QStringLiteral(":/autorun_main/background.jpg"));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -92,6 +96,35 @@ QImage BackgroundPicture() {
     std::memcpy(image.scanLine(static_cast<int>(y)), picture.pixels.data() + rowBytes * y, rowBytes);
   }
   return image;
+}
+
+// The picture decoded ahead (ClaimBackgroundPicture): claimed until the
+// decoding thread delivers it, then handed to the one control that takes it.
+struct BackgroundAhead {
+  std::mutex mutex;
+  std::condition_variable delivered;
+  bool claimed = false;
+  std::optional<QImage> image;
+};
+
+BackgroundAhead& Ahead() {
+  static BackgroundAhead ahead;
+  return ahead;
+}
+
+QImage BackgroundPicture() {
+  BackgroundAhead& ahead = Ahead();
+  {
+    std::unique_lock<std::mutex> lock(ahead.mutex);
+    if (ahead.claimed) {
+      ahead.delivered.wait(lock, [&] { return ahead.image.has_value(); });
+      ahead.claimed = false;
+      QImage image = std::move(*ahead.image);
+      ahead.image.reset();
+      return image;
+    }
+  }
+  return DecodeBackground();
 }
 
 // What every control has, over its widget W.
@@ -269,21 +302,54 @@ class QtListBox : public QtControl<ui::ListBox, TListBox> {
   }
 };
 
+// Calls `draw` once, when the widget it watches is first shown.
+class DrawWhenShown : public QObject {
+ public:
+  DrawWhenShown(QWidget* widget, std::function<void()> draw) : QObject(widget), draw_(std::move(draw)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      const std::function<void()> draw = std::move(draw_);
+      deleteLater();
+      draw();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> draw_;
+};
+
 class QtPicture : public QtControl<ui::Picture, QLabel> {
  public:
   QtPicture(const ControlDesc& desc, QLabel* widget) : QtControl(desc, widget) { SetPicture(desc.picture); }
+  ~QtPicture() override { delete drawWhenShown_.data(); }
+  QtPicture(const QtPicture&) = delete;
+  QtPicture& operator=(const QtPicture&) = delete;
   ui::PictureId Shown() const override { return shown_; }
   void SetPicture(ui::PictureId picture) override {
     shown_ = picture;
     if (picture == ui::PictureId::Background) {
       w_->setPixmap(QPixmap::fromImage(BackgroundPicture()));
-    } else {
+    } else if (picture == ui::PictureId::None || w_->isVisible()) {
       w_->setPixmap(DrawPicture(static_cast<int>(picture)));
+    } else if (!drawWhenShown_) {
+      // The drawn pictures belong to the defective-CD window, which most
+      // runs never show: painted when their window first appears.
+      drawWhenShown_ = new DrawWhenShown(w_, [this] {
+        drawWhenShown_ = nullptr;
+        w_->setPixmap(DrawPicture(static_cast<int>(shown_)));
+      });
     }
   }
 
  private:
   ui::PictureId shown_ = ui::PictureId::None;
+  QPointer<DrawWhenShown> drawWhenShown_;
 };
 
 class QtMeter : public QtControl<ui::Meter, TOvcMeter> {
@@ -752,5 +818,22 @@ void QtToolkit::RunIdle() {
 }
 
 int QtToolkit::RunMessageLoop() { return QApplication::exec(); }
+
+void ClaimBackgroundPicture() {
+  BackgroundAhead& ahead = Ahead();
+  const std::lock_guard<std::mutex> lock(ahead.mutex);
+  ahead.claimed = true;
+}
+
+void DecodeBackgroundPicture() {
+  QImage image = DecodeBackground();
+  BackgroundAhead& ahead = Ahead();
+  {
+    const std::lock_guard<std::mutex> lock(ahead.mutex);
+    if (!ahead.claimed) return;  // nobody waits for it
+    ahead.image = std::move(image);
+  }
+  ahead.delivered.notify_all();
+}
 
 }  // namespace veridon::qt

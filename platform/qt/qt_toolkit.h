@@ -107,6 +107,14 @@ class QtToolkit : public ui::Toolkit {
   int nextIdle_ = 0;
 };
 
+// The main window's background picture decoded on another thread while the
+// program starts. ClaimBackgroundPicture, on the main thread before that
+// thread starts, makes the picture control wait for the result of
+// DecodeBackgroundPicture, run once on that thread, instead of decoding the
+// file itself. Without a claim the picture control decodes it when created.
+void ClaimBackgroundPicture();
+void DecodeBackgroundPicture();
+
 // The Qt widget of a control of a form built by the Qt toolkit.
 QWidget* WidgetOf(ui::Form& form, const std::string& control);
 

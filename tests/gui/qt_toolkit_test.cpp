@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/autorun_main.h"
 #include "platform/qt/qt_text.h"
@@ -115,12 +116,16 @@ TEST_P(WindowLayoutTest, EveryControlLandsAtItsPlaceWithItsTextFontAndGlyph) {
       EXPECT_TRUE(memo->isReadOnly());
       EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
-    if (c.kind == ui::ControlKind::Picture) {
-      const QPixmap picture = static_cast<QLabel*>(w)->pixmap();
-      ASSERT_FALSE(picture.isNull());
-      EXPECT_EQ(picture.size(),
-                c.picture == ui::PictureId::Background ? QSize(353, 417) : QSize(248, 369));  // drawn unscaled
-    }
+  }
+  // Every picture is there, unscaled, once its window is on screen (a hidden
+  // window may paint its pictures only when it first appears).
+  form->Show();
+  for (const ui::ControlDesc& c : desc.controls) {
+    if (c.kind != ui::ControlKind::Picture) continue;
+    SCOPED_TRACE(c.name);
+    const QPixmap picture = static_cast<QLabel*>(qtForm.ControlWidget(c.name))->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), c.picture == ui::PictureId::Background ? QSize(353, 417) : QSize(248, 369));
   }
   // The tab stops follow their order.
   std::vector<std::pair<int, QWidget*>> stops;
@@ -151,6 +156,60 @@ TEST_F(QtToolkitTest, SizeWithTheFrameAndTheInnerBorder) {
   auto& qtStatus = dynamic_cast<QtForm&>(*status);
   EXPECT_EQ(qtStatus.Widget()->size(), QSize(316, 65));
   EXPECT_EQ(qtStatus.ControlWidget("Hinweis")->mapTo(qtStatus.Widget(), QPoint(0, 0)), QPoint(10, 10));
+}
+
+// ---- the pictures ------------------------------------------------------------
+
+ui::FormDesc TwoPictures() {
+  ui::FormDesc desc;
+  desc.name = "frmPictures";
+  desc.size = {700, 500};
+  desc.controls = {
+      {.name = "background", .kind = ui::ControlKind::Picture, .rect = {0, 0, 353, 417},
+       .picture = ui::PictureId::Background},
+      {.name = "cd", .kind = ui::ControlKind::Picture, .rect = {360, 0, 248, 369}, .picture = ui::PictureId::DefectiveCd},
+  };
+  return desc;
+}
+
+QImage PictureOf(ui::Form& form, const char* control) {
+  return static_cast<QLabel*>(WidgetOf(form, control))->pixmap().toImage();
+}
+
+TEST_F(QtToolkitTest, BackgroundDecodedAheadIsTheOneDecodedInPlace) {
+  const std::unique_ptr<ui::Form> inPlace = Kit().CreateForm(TwoPictures(), nullptr);
+  const QImage expected = PictureOf(*inPlace, "background");
+  ASSERT_EQ(expected.size(), QSize(353, 417));
+  // Claimed and decoded on another thread, while (or before) the window is
+  // built: the window waits for it and shows the same pixels.
+  ClaimBackgroundPicture();
+  std::thread decoder(DecodeBackgroundPicture);
+  const std::unique_ptr<ui::Form> ahead = Kit().CreateForm(TwoPictures(), nullptr);
+  decoder.join();
+  EXPECT_EQ(PictureOf(*ahead, "background"), expected);
+  // The claim is used up: the next window decodes its own.
+  const std::unique_ptr<ui::Form> after = Kit().CreateForm(TwoPictures(), nullptr);
+  EXPECT_EQ(PictureOf(*after, "background"), expected);
+}
+
+TEST_F(QtToolkitTest, DrawnPictureIsThereWhenItsWindowAppears) {
+  const std::unique_ptr<ui::Form> shownFirst = Kit().CreateForm(TwoPictures(), nullptr);
+  shownFirst->Show();
+  const QImage expected = PictureOf(*shownFirst, "cd");
+  ASSERT_EQ(expected.size(), QSize(248, 369));
+  // A hidden window's picture, changed before the window appears: the one set
+  // last is painted, once.
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(TwoPictures(), nullptr);
+  auto& cd = form->Get<ui::Picture>("cd");
+  cd.SetPicture(ui::PictureId::None);
+  cd.SetPicture(ui::PictureId::DefectiveCd);
+  EXPECT_EQ(cd.Shown(), ui::PictureId::DefectiveCd);
+  form->Show();
+  EXPECT_EQ(PictureOf(*form, "cd"), expected);
+  form->Hide();
+  cd.SetPicture(ui::PictureId::None);
+  form->Show();
+  EXPECT_TRUE(PictureOf(*form, "cd").isNull());
 }
 
 // ---- every event wired ----------------------------------------------------------
