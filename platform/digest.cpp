@@ -1,44 +1,39 @@
-// MD5 over OpenSSL's EVP digest interface.
+// MD5 through OpenSSL's own MD5 functions. The EVP digest interface would
+// fetch the algorithm from a provider: the first use builds OpenSSL's library
+// context and its default provider with every algorithm's tables, about 2 MiB
+// of libcrypto's pages that stay resident in the menu for a digest that is the
+// same either way. These functions are deprecated in OpenSSL 3 for new
+// algorithms' sake; MD5 itself, and them, remain.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/digest.h"
 
-#include <openssl/evp.h>
+#include <openssl/md5.h>
 
+#include <new>
 #include <stdexcept>
 
 namespace veridon {
 
 struct TMd5::Impl {
-  EVP_MD_CTX* ctx = nullptr;
-  ~Impl() { EVP_MD_CTX_free(ctx); }
+  MD5_CTX ctx;
 };
 
-namespace {
-
-void StartMd5(EVP_MD_CTX* ctx) {
-  if (EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
-}
-
-}  // namespace
-
 TMd5::TMd5() : impl_(std::make_unique<Impl>()) {
-  impl_->ctx = EVP_MD_CTX_new();
-  if (impl_->ctx == nullptr) throw std::bad_alloc();
-  StartMd5(impl_->ctx);
+  if (MD5_Init(&impl_->ctx) != 1) throw std::runtime_error("MD5 is not available");
 }
 
 TMd5::~TMd5() = default;
 
 void TMd5::Update(const void* data, std::size_t size) {
   if (size == 0) return;
-  if (EVP_DigestUpdate(impl_->ctx, data, size) != 1) throw std::runtime_error("MD5 update failed");
+  if (MD5_Update(&impl_->ctx, data, size) != 1) throw std::runtime_error("MD5 update failed");
 }
 
 Md5Digest TMd5::Final() {
+  static_assert(sizeof(Md5Digest) == MD5_DIGEST_LENGTH);
   Md5Digest digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(impl_->ctx, digest.data(), &length) != 1 || length != digest.size())
-    throw std::runtime_error("MD5 final failed");
-  StartMd5(impl_->ctx);
+  if (MD5_Final(digest.data(), &impl_->ctx) != 1) throw std::runtime_error("MD5 final failed");
+  if (MD5_Init(&impl_->ctx) != 1) throw std::runtime_error("MD5 is not available");
   return digest;
 }
 
