@@ -7,8 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -135,77 +137,79 @@ cairo_font_face_t* ThreadFontFace(bool bold) {
   return faces.face[bold ? 1 : 0];
 }
 
-}  // namespace
-
-PdfWriter::PdfWriter(const std::filesystem::path& path, std::string_view title) : path_(path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  surface_ = cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    throw ENativeFileError("Cannot create " + MessagePath(path));
-  }
-  const std::string utf8Title = AnsiToUtf8(title);
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, utf8Title.c_str());
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_AUTHOR, "Friends of the Veridon Word");
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "veridon-cd sample");
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, kDocumentDate);
-  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_MOD_DATE, kDocumentDate);
-  cr_ = cairo_create(surface_);
-  cairo_set_source_rgb(cr_, 0.1, 0.1, 0.15);
-  y_ = kMargin;
-}
-
-PdfWriter::~PdfWriter() {
-  if (cr_ != nullptr) cairo_destroy(cr_);
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
-}
-
-void PdfWriter::EnsureRoom(double height) {
-  if (y_ + height > kPageHeight - kMargin && pageUsed_) NewPage();
-}
-
-void PdfWriter::NewPage() {
-  cairo_show_page(cr_);
-  y_ = kMargin;
-  pageUsed_ = false;
-}
-
-void PdfWriter::Space(double points) { y_ += points; }
-
-void PdfWriter::Flow(std::string_view text, double size, bool bold, bool centred) {
+// Sets the font of `cr`: the calling thread's face, or the name.
+void SetFont(cairo_t* cr, double size, bool bold) {
   if (cairo_font_face_t* face = ThreadFontFace(bold)) {
-    cairo_set_font_face(cr_, face);
+    cairo_set_font_face(cr, face);
   } else {
-    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   }
-  cairo_set_font_size(cr_, size);
-  const double lineHeight = size * 1.4;
+  cairo_set_font_size(cr, size);
+}
+
+// What the calling thread measures words with: a context on a PDF surface
+// that writes nowhere (so the font options are those of the documents), and
+// the advance widths of the words met so far, by font and size (outer key)
+// and word: a collection of thousands of proclamations measures each word
+// once, and finds it again without building a key.
+struct Measure {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::unordered_map<std::string, std::unordered_map<std::string, double>> widths;
+  Measure() {
+    surface = cairo_pdf_surface_create_for_stream(nullptr, nullptr, kPageWidth, kPageHeight);
+    cr = cairo_create(surface);
+  }
+  ~Measure() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+
+Measure& ThreadMeasure() {
+  thread_local Measure measure;
+  return measure;
+}
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+// ---- laying out -----------------------------------------------------------
+
+void TextBlock::Flow(std::string_view text, double size, bool bold, bool centred) {
+  Measure& m = ThreadMeasure();
+  if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string("Cannot measure text: ") + cairo_status_to_string(cairo_status(m.cr)));
+  }
+  SetFont(m.cr, size, bold);
   cairo_text_extents_t ext;
-  cairo_text_extents(cr_, " ", &ext);
+  cairo_text_extents(m.cr, " ", &ext);
   const double spaceWidth = ext.x_advance;
 
   std::string line;
   double lineWidth = 0;
   auto emit = [&] {
     if (line.empty()) return;
-    EnsureRoom(lineHeight);
-    const double x = centred ? kMargin + (kTextWidth - lineWidth) / 2 : kMargin;
-    cairo_move_to(cr_, x, y_ + size);
-    cairo_show_text(cr_, line.c_str());
-    y_ += lineHeight;
-    pageUsed_ = true;
+    Item item;
+    item.x = centred ? kMargin + (kTextWidth - lineWidth) / 2 : kMargin;
+    item.size = size;
+    item.bold = bold;
+    item.utf8 = std::move(line);
+    items_.push_back(std::move(item));
     line.clear();
     lineWidth = 0;
   };
-  auto& widths = widths_[std::to_string(size) + (bold ? "b" : "r")];
+  auto& widths = m.widths[std::to_string(size) + (bold ? "b" : "r")];
   for (const auto& word : SplitWords(text)) {
     const std::string utf8 = AnsiToUtf8(word);
     auto it = widths.find(utf8);
     if (it == widths.end()) {
-      cairo_text_extents(cr_, utf8.c_str(), &ext);
+      cairo_text_extents(m.cr, utf8.c_str(), &ext);
       it = widths.emplace(utf8, ext.x_advance).first;
     }
     const double width = it->second;
@@ -220,23 +224,133 @@ void PdfWriter::Flow(std::string_view text, double size, bool bold, bool centred
   emit();
 }
 
-void PdfWriter::Title(std::string_view text) {
+void TextBlock::Space(double points) {
+  Item item;
+  item.space = points;
+  items_.push_back(std::move(item));
+}
+
+void TextBlock::Title(std::string_view text) {
   Flow(text, 20, true, true);
   Space(14);
 }
 
-void PdfWriter::Heading(std::string_view text) {
+void TextBlock::Heading(std::string_view text) {
   Space(6);
   Flow(text, 13, true, false);
   Space(4);
 }
 
-void PdfWriter::Paragraph(std::string_view text) {
+void TextBlock::Paragraph(std::string_view text) {
   Flow(text, 11, false, false);
   Space(7);
 }
 
-void PdfWriter::Small(std::string_view text) { Flow(text, 8.5, false, false); }
+void TextBlock::Small(std::string_view text) { Flow(text, 8.5, false, false); }
+
+// ---- pages ----------------------------------------------------------------
+
+PageCursor::PageCursor() : y(kMargin) {}
+
+bool PageCursor::MakeRoom(double height) {
+  if (y + height > kPageHeight - kMargin && used) {
+    NewPage();
+    return true;
+  }
+  return false;
+}
+
+void PageCursor::NewPage() {
+  y = kMargin;
+  used = false;
+  ++page;
+}
+
+// ---- writing --------------------------------------------------------------
+
+PdfWriter::PdfWriter(const std::filesystem::path& path, std::string_view title) : path_(path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  surface_ = cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight);
+  Start(title);
+}
+
+PdfWriter::PdfWriter(std::string* out, std::string_view title) : path_(std::string(title) + ".pdf") {
+  surface_ = cairo_pdf_surface_create_for_stream(&AppendToString, out, kPageWidth, kPageHeight);
+  Start(title);
+}
+
+void PdfWriter::Start(std::string_view title) {
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    throw ENativeFileError("Cannot create " + MessagePath(path_));
+  }
+  const std::string utf8Title = AnsiToUtf8(title);
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, utf8Title.c_str());
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_AUTHOR, "Friends of the Veridon Word");
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "veridon-cd sample");
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, kDocumentDate);
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_MOD_DATE, kDocumentDate);
+  cr_ = cairo_create(surface_);
+  cairo_set_source_rgb(cr_, 0.1, 0.1, 0.15);
+}
+
+PdfWriter::~PdfWriter() {
+  if (cr_ != nullptr) cairo_destroy(cr_);
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+}
+
+void PdfWriter::NewPage() {
+  cairo_show_page(cr_);
+  cursor_.NewPage();
+}
+
+void PdfWriter::DrawLine(const TextBlock::Item& line, double top) {
+  SetFont(cr_, line.size, line.bold);
+  cairo_move_to(cr_, line.x, top + line.size);
+  cairo_show_text(cr_, line.utf8.c_str());
+}
+
+void PdfWriter::Draw(const TextBlock& block) {
+  for (const auto& item : block.Items()) {
+    if (item.utf8.empty()) {
+      cursor_.y += item.space;
+      continue;
+    }
+    const double height = item.size * 1.4;
+    if (cursor_.MakeRoom(height)) cairo_show_page(cr_);
+    DrawLine(item, cursor_.y);
+    cursor_.y += height;
+    cursor_.used = true;
+  }
+}
+
+void PdfWriter::Space(double points) { cursor_.y += points; }
+
+void PdfWriter::Title(std::string_view text) {
+  TextBlock block;
+  block.Title(text);
+  Draw(block);
+}
+
+void PdfWriter::Heading(std::string_view text) {
+  TextBlock block;
+  block.Heading(text);
+  Draw(block);
+}
+
+void PdfWriter::Paragraph(std::string_view text) {
+  TextBlock block;
+  block.Paragraph(text);
+  Draw(block);
+}
+
+void PdfWriter::Small(std::string_view text) {
+  TextBlock block;
+  block.Small(text);
+  Draw(block);
+}
 
 void PdfWriter::Finish() {
   cairo_show_page(cr_);
@@ -250,6 +364,58 @@ void PdfWriter::Finish() {
     throw ENativeFileError("Cannot write " + MessagePath(path_) + ": " +
                              cairo_status_to_string(status));
   }
+}
+
+// ---- documents in parts ---------------------------------------------------
+
+PartedDocument::PartedDocument(std::vector<const TextBlock*> blocks, std::size_t pagesPerPart)
+    : blocks_(std::move(blocks)), pagesPerPart_(std::max<std::size_t>(pagesPerPart, 1)) {
+  PageCursor cursor;
+  for (const TextBlock* block : blocks_) {
+    for (const auto& item : block->Items()) {
+      if (item.utf8.empty()) {
+        cursor.y += item.space;
+        continue;
+      }
+      const double height = item.size * 1.4;
+      cursor.MakeRoom(height);
+      cursor.y += height;
+      cursor.used = true;
+    }
+  }
+  pages_ = cursor.page + 1;  // the last page is ended even when empty, as PdfWriter::Finish does
+}
+
+std::size_t PartedDocument::PartCount() const { return (pages_ + pagesPerPart_ - 1) / pagesPerPart_; }
+
+std::string PartedDocument::DrawPart(std::size_t part, std::string_view title) const {
+  const std::size_t first = part * pagesPerPart_;
+  const std::size_t end = std::min(first + pagesPerPart_, pages_);
+  std::string pdf;
+  PdfWriter writer(&pdf, title);
+  std::size_t drawn = first;  // the page the writer is on
+  PageCursor cursor;
+  for (const TextBlock* block : blocks_) {
+    for (const auto& item : block->Items()) {
+      if (item.utf8.empty()) {
+        cursor.y += item.space;
+        continue;
+      }
+      const double height = item.size * 1.4;
+      cursor.MakeRoom(height);
+      if (cursor.page >= end) break;
+      if (cursor.page >= first) {
+        for (; drawn < cursor.page; ++drawn) cairo_show_page(writer.cr_);
+        writer.DrawLine(item, cursor.y);
+      }
+      cursor.y += height;
+      cursor.used = true;
+    }
+    if (cursor.page >= end) break;
+  }
+  for (; drawn + 1 < end; ++drawn) cairo_show_page(writer.cr_);
+  writer.Finish();
+  return pdf;
 }
 
 }  // namespace veridon::edition

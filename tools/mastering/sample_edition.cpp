@@ -18,6 +18,7 @@
 #include "tools/mastering/layout.h"
 #include "tools/mastering/parallel.h"
 #include "tools/mastering/pdf.h"
+#include "tools/mastering/pdf_join.h"
 #include "tools/mastering/random.h"
 #include "tools/mastering/vocabulary.h"
 
@@ -27,6 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kHighestNumber = 9999;
+// The collected proclamations are drawn in parts of this many pages, each on
+// a thread of its own, and joined. A fixed number, so that the document is
+// the same whatever the number of threads; each part carries the subsets of
+// the fonts its pages use.
+constexpr std::size_t kCollectedPartPages = 500;
 
 std::string Number4(int n) {
   std::string s = std::to_string(n);
@@ -550,27 +556,54 @@ void MakeSampleEdition(const fs::path& outArg, const SampleOptions& options) {
 
   const std::vector<Booklet> booklets = MakeBooklets(numbers, options.seed);
 
-  // One work item per proclamation, then the booklets, the collected
-  // proclamations and the other documents; the large collection goes first
-  // so that it overlaps with the rest.
-  const std::size_t fixedItems = 2;
-  const std::size_t total = fixedItems + booklets.size() + texts.size();
+  // First one work item per proclamation: its page, its PDF, and its part of
+  // the collected proclamations laid out (the lines of its text). Then the
+  // collected proclamations are drawn in parts of kCollectedPartPages pages,
+  // beside the booklets and the other documents, and the parts joined.
+  const std::size_t total = 2 + booklets.size() + texts.size();
+  std::size_t reported = 0;
+  auto progress = [&](std::size_t done) {
+    reported = done;
+    if (options.progress && (done % 64 == 0 || done == total)) options.progress(done, total);
+  };
+  std::vector<TextBlock> collected(texts.size() + 1);
+  collected[0].Title("All Proclamations");
   ParallelFor(
-      total, options.threads,
+      texts.size(), options.threads,
+      [&](std::size_t i) {
+        const Proclamation& p = texts[i];
+        WriteFile(NativePath(out, RevelationPagePath(p.number)), RevelationPage(p));
+        PdfWriter pdf(NativePath(out, std::string(kSourcePdfFolder) + "\\" + p.number + ".pdf"),
+                      p.number + " " + p.title);
+        pdf.Small("Veridon \xB7 Proclamation " + p.number);
+        pdf.Space(18);
+        pdf.Title(p.title);
+        pdf.Small(p.given);
+        pdf.Space(10);
+        for (const auto& para : p.paragraphs) pdf.Paragraph(para);
+        pdf.Finish();
+        TextBlock& block = collected[i + 1];
+        block.Heading(p.number + "  " + p.title);
+        block.Small(p.given);
+        block.Space(4);
+        for (const auto& para : p.paragraphs) block.Paragraph(para);
+      },
+      progress);
+
+  std::vector<const TextBlock*> blocks;
+  for (const auto& block : collected) blocks.push_back(&block);
+  const PartedDocument document(std::move(blocks), kCollectedPartPages);
+  std::vector<std::string> parts(document.PartCount());
+  const std::size_t items = parts.size() + 1 + booklets.size();
+  const std::size_t before = reported;
+  ParallelFor(
+      items, options.threads,
       [&](std::size_t item) {
-        if (item == 0) {
-          PdfWriter pdf(NativePath(out, kAllProclamations), "All Proclamations");
-          pdf.Title("All Proclamations");
-          for (const auto& p : texts) {
-            pdf.Heading(p.number + "  " + p.title);
-            pdf.Small(p.given);
-            pdf.Space(4);
-            for (const auto& para : p.paragraphs) pdf.Paragraph(para);
-          }
-          pdf.Finish();
+        if (item < parts.size()) {
+          parts[item] = document.DrawPart(item, "All Proclamations");
           return;
         }
-        if (item == 1) {
+        if (item == parts.size()) {
           WritePictures(out);
           WriteDocuments(out, booklets, texts.size());
           WriteFile(NativePath(out, "07_HTML\\default.css"), kStyleSheet);
@@ -584,25 +617,16 @@ void MakeSampleEdition(const fs::path& outArg, const SampleOptions& options) {
                     Placeholder("the installer of Adobe Reader 7.0.9 (English)"));
           return;
         }
-        if (item < fixedItems + booklets.size()) {
-          WriteBookletPdf(out, booklets[item - fixedItems], titles, options.seed);
-          return;
-        }
-        const Proclamation& p = texts[item - fixedItems - booklets.size()];
-        WriteFile(NativePath(out, RevelationPagePath(p.number)), RevelationPage(p));
-        PdfWriter pdf(NativePath(out, std::string(kSourcePdfFolder) + "\\" + p.number + ".pdf"),
-                      p.number + " " + p.title);
-        pdf.Small("Veridon \xB7 Proclamation " + p.number);
-        pdf.Space(18);
-        pdf.Title(p.title);
-        pdf.Small(p.given);
-        pdf.Space(10);
-        for (const auto& para : p.paragraphs) pdf.Paragraph(para);
-        pdf.Finish();
+        WriteBookletPdf(out, booklets[item - parts.size() - 1], titles, options.seed);
       },
       [&](std::size_t done) {
-        if (options.progress && (done % 64 == 0 || done == total)) options.progress(done, total);
+        // These items stand for the booklets, the other documents and the
+        // collected proclamations in the total: 2 + booklets.size().
+        const std::size_t now = before + done * (2 + booklets.size()) / items;
+        if (now > reported && now < total) progress(now);
       });
+  WriteFile(NativePath(out, kAllProclamations), JoinPdfDocuments(parts));
+  progress(total);
   partial.PutInPlace(final);
 }
 
