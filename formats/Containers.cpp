@@ -178,6 +178,15 @@ void DInternalMap::InsertMany(std::vector<Entry> batch) {
   entries_.resize(kept);
 }
 
+void DInternalMap::InsertAscending(std::vector<Entry> entries) {
+  if (!entries_.empty()) {
+    InsertMany(std::move(entries));
+    return;
+  }
+  for (const Entry& e : entries) CheckMappedValue(e.value);
+  entries_ = std::move(entries);
+}
+
 const DInternalMap::Entry* DInternalMap::Find(const StreamValue& key) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& e, const StreamValue& k) { return CompareValues(e.key, k) < 0; });

@@ -61,6 +61,11 @@ class DInternalMap : public DAssociative {
   // Inserts a batch as if each pair were inserted in turn, in O(n log n) for
   // unsorted and O(n) for sorted pairs.
   void InsertMany(std::vector<Entry> entries);
+  // InsertMany for entries whose keys the caller has found strictly
+  // ascending: into an empty map they are taken as they are, without
+  // comparing them again (a map that holds entries already gets them by
+  // InsertMany).
+  void InsertAscending(std::vector<Entry> entries);
 
   // Raises EAssertionFailed when the class cannot hold this mapped value
   // (sets hold only the empty value). Called for each pair before it is kept.

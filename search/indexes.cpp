@@ -228,7 +228,7 @@ std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed,
   entries.reserve(keys.size());
   for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
   auto index = std::make_unique<DMap>();
-  index->InsertMany(std::move(entries));
+  index->InsertAscending(std::move(entries));  // the reader has found them strictly ascending
   if (releasePages) file->ReleasePages();
   placed.file = std::move(file);
   placed.lists = std::move(lists);

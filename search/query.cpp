@@ -95,7 +95,9 @@ class HitCollector {
       }
     }
     while (other != others_.end()) add(*other++);
-    set.InsertMany(std::move(entries));
+    // Byte order, each number once: the well-formed ones in the order of
+    // their codes, the others (never well-formed) merged among them.
+    set.InsertAscending(std::move(entries));
   }
 
  private:

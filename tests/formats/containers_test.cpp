@@ -197,6 +197,29 @@ TEST_F(ContainersTest, UnsortedInputMatchesOneByOneInsertion) {
   }
 }
 
+// Ascending entries are taken as they are into an empty map, merged as by
+// InsertMany into one that holds entries; a set still refuses a mapped value.
+TEST_F(ContainersTest, InsertAscending) {
+  const auto entries = [](std::vector<std::pair<std::string, std::string>> pairs) {
+    std::vector<DInternalMap::Entry> out;
+    for (auto& [k, v] : pairs) out.push_back({S(k), S(v)});
+    return out;
+  };
+  DMap map;
+  map.InsertAscending(entries({{"A", "1"}, {"B", "2"}, {"C", "3"}}));
+  EXPECT_EQ(PairsOf(map), (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "2"}, {"C", "3"}}));
+  EXPECT_EQ(map.FindValue("B")->AsString(), "2");
+  map.InsertAscending(entries({{"AA", "4"}, {"B", "5"}}));
+  DMap expected;
+  for (auto& [k, v] : std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "2"}, {"C", "3"}, {"AA", "4"},
+                                                                       {"B", "5"}})
+    expected.Insert(S(k), S(v));
+  EXPECT_EQ(PairsOf(map), PairsOf(expected));
+
+  DSet set;
+  EXPECT_THROW(set.InsertAscending(entries({{"A", "1"}})), EAssertionFailed);
+}
+
 TEST_F(ContainersTest, SequencesKeepTheirOrder) {
   DArray array;
   array.Append(S("z"));
