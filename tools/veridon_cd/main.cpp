@@ -69,6 +69,9 @@ int Main(int argc, char** argv) {
   const std::string chosen = program.ChosenVerb();
   for (std::size_t i = 0; i < std::size(kVerbs); ++i) {
     if (chosen != kVerbs[i]->name) continue;
+    // Before any thread exists: an interrupted verb removes its work in
+    // progress. Reading the command line started none.
+    if (kVerbs[i]->cleansUpOnInterrupt) CleanUpOnInterrupt();
     try {
       return Finish(program, runs[i]());
     } catch (const UsageError& e) {
@@ -96,8 +99,4 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace veridon::cd
 
-int main(int argc, char** argv) {
-  // Before any thread exists: an interrupted verb removes its work in progress.
-  veridon::CleanUpOnInterrupt();
-  return veridon::cd::Main(argc, argv);
-}
+int main(int argc, char** argv) { return veridon::cd::Main(argc, argv); }

@@ -31,6 +31,6 @@ VerbRun DefineDump(cli::Command& line) {
 }  // namespace
 
 const Verb kDumpVerb{"dump", "dump FILE", "prints the object of an object stream file (.od, the manifest) as JSON",
-                     &DefineDump};
+                     &DefineDump, false};
 
 }  // namespace veridon::cd

@@ -135,8 +135,9 @@ VerbRun DefineThemes(cli::Command& line) { return DefineSearchLine(line, &Themes
 }  // namespace
 
 const Verb kSearchVerb{"search", "search CDROOT TEXT [--verbose]",
-                       "full-text search of the CD at CDROOT: the result lines, one per line", &DefineSearch};
+                       "full-text search of the CD at CDROOT: the result lines, one per line", &DefineSearch,
+                       false};
 const Verb kThemesVerb{"themes", "themes CDROOT TEXT [--verbose]",
-                       "theme booklet search: each booklet's title and its proclamations", &DefineThemes};
+                       "theme booklet search: each booklet's title and its proclamations", &DefineThemes, false};
 
 }  // namespace veridon::cd

@@ -24,6 +24,11 @@ struct Verb {
   // Declares the verb's arguments and options on line, bound to variables
   // that the returned function reads when it runs.
   VerbRun (*define)(cli::Command& line);
+  // Whether the verb may leave work in progress behind (files it writes,
+  // programs it starts): its run then takes SIGINT, SIGTERM and SIGHUP on the
+  // thread of CleanUpOnInterrupt. A verb that only reads ends by the signal's
+  // default action, as it would with nothing to remove, and starts no thread.
+  bool cleansUpOnInterrupt = true;
 };
 
 extern const Verb kSampleVerb;
