@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -417,6 +418,7 @@ TEST_F(MasteredCd, TheManifestHasTheDigestsOfTheFilesAsWritten) {
   for (std::string_view replaced : {kWordIndexFile, kDataArchive, kAutorunInf, kAutorunLauncher}) {
     WriteText(NativePath(src, replaced), "the source's own " + std::string(replaced));
   }
+  fs::permissions(NativePath(src, kDataArchive), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   WriteText(src / "01_Readme" / "script.sh", "#!/bin/sh\n");
   fs::permissions(src / "01_Readme" / "script.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   WriteText(src / "01_Readme" / "private.txt", "mine");
@@ -426,6 +428,9 @@ TEST_F(MasteredCd, TheManifestHasTheDigestsOfTheFilesAsWritten) {
   ExpectManifestOfTheWalk(out, *ReadManifest(out));
   EXPECT_TRUE(Slurp(NativePath(out, kWordIndexFile)) == Slurp(NativePath(Out(), kWordIndexFile)));
   EXPECT_TRUE(Slurp(NativePath(out, kDataArchive)) == Slurp(NativePath(Out(), kDataArchive)));
+  // As libzip replaces an archive: with the permissions of the file it replaces.
+  EXPECT_EQ(fs::status(NativePath(out, kDataArchive)).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   for (const char* name : {"script.sh", "private.txt"}) {
     EXPECT_EQ(fs::status(out / "01_Readme" / name).permissions(), fs::status(src / "01_Readme" / name).permissions())
         << name;
@@ -652,6 +657,63 @@ TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {
     EXPECT_FALSE(fs::exists(out)) << c.what;
     for (const auto& e : fs::directory_iterator(work.path())) {
       EXPECT_EQ(e.path().filename(), "src") << c.what << ": left " << e.path();
+    }
+  }
+}
+
+// With faults in several files, the one named is the first that mastering
+// meets going through its steps one after another (the copy of the tree,
+// the pages, the documents, the manifest), and among the documents the first
+// in number order, however many threads share the work.
+TEST_F(MasteredCd, OfSeveralFaultsTheFirstStepsFirstFileIsNamed) {
+  const auto keyIn = [](const fs::path& file) {
+    WriteText(file, "%PDF-1.4\n-----BEGIN RSA PRIVATE KEY-----\n");
+  };
+  const auto untitled = [](const fs::path& page) {
+    WriteText(page, "<html><head></head><body>words</body></html>");
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> spoil;
+    const char* named;
+  } cases[] = {
+      {"a page and a document",
+       [&](const fs::path& src) {
+         keyIn(src / "pdf" / (ProclamationNumbers(kCount, kSeed)[0] + ".pdf"));
+         untitled(src / "07_HTML/0/0182.html");
+       },
+       "0182.html"},
+      {"a copied file and a page",
+       [&](const fs::path& src) {
+         keyIn(src / "01_Readme/notes.txt");
+         untitled(src / "07_HTML/0/0182.html");
+       },
+       "0182.html"},
+      {"two documents",
+       [&](const fs::path& src) {
+         const auto numbers = ProclamationNumbers(kCount, kSeed);
+         keyIn(src / "pdf" / (numbers.back() + ".pdf"));
+         keyIn(src / "pdf" / (numbers[1] + ".pdf"));
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {1u, 4u}) {
+      TempFolder work;
+      const fs::path src = work.path() / "src";
+      fs::copy(Src(), src, fs::copy_options::recursive);
+      c.spoil(src);
+      MasterOptions options = Options();
+      options.threads = threads;
+      const std::string named =
+          c.named != nullptr ? c.named : "pdf/" + ProclamationNumbers(kCount, kSeed)[1] + ".pdf";
+      try {
+        MasterCd(src, work.path() / "cd", Key(), options);
+        ADD_FAILURE() << c.what << ": no fault";
+      } catch (const EMasteringError& e) {
+        EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << c.what << ": " << e.what();
+      }
+      EXPECT_FALSE(fs::exists(work.path() / "cd")) << c.what;
     }
   }
 }

@@ -1,14 +1,15 @@
 #include "tools/mastering/master.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
-#include <memory>
-#include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <unordered_map>
 
 #include "formats/Containers.h"
@@ -31,6 +32,7 @@
 #include "tools/mastering/layout.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"
+#include "tools/mastering/word_index.h"
 #include "verify/cdwalk.h"
 #include "veridon_config.h"
 
@@ -143,50 +145,68 @@ bool Generated(std::string_view cdPath) {
   return cdPath == kWordIndexFile || cdPath == kTitleIndexFile || cdPath == kStopWordFile;
 }
 
-SourceTree ScanSource(const fs::path& src) {
-  std::map<std::string, fs::path> pages;
+// The revelation pages of one folder of 07_HTML (named by its digit), by number.
+using PagesOfFolder = std::vector<std::pair<std::string, fs::path>>;
+
+PagesOfFolder ScanPageFolder(const fs::path& folder, const std::string& digit) {
+  PagesOfFolder pages;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = Utf8ToAnsi(e.path().filename().string());
+    const std::string stem = name.size() > 5 ? name.substr(0, name.size() - 5) : "";
+    if (!e.is_regular_file() || !name.ends_with(".html") || !IsProclamationNumber(stem) || stem[0] != digit[0]) {
+      Fault("Not a revelation page named by its proclamation number in folder " + digit + ": " + Quoted(e.path()));
+    }
+    pages.emplace_back(stem, e.path());
+  }
+  return pages;
+}
+
+std::map<std::string, fs::path> ScanPdfFolder(const fs::path& pdfRoot) {
   std::map<std::string, fs::path> pdfs;
+  if (!fs::is_directory(pdfRoot)) return pdfs;
+  for (const auto& e : fs::directory_iterator(pdfRoot)) {
+    const std::string name = Utf8ToAnsi(e.path().filename().string());
+    const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+    if (!e.is_regular_file() || !name.ends_with(".pdf") || !IsProclamationNumber(stem)) {
+      Fault("Not a proclamation PDF named by its number: " + Quoted(e.path()));
+    }
+    pdfs.emplace(stem, e.path());
+  }
+  return pdfs;
+}
+
+// The pages and PDFs paired by number, once both folders are scanned.
+SourceTree PairPagesAndPdfs(const fs::path& src, std::map<std::string, fs::path> pages,
+                            std::map<std::string, fs::path> pdfs) {
   const fs::path pagesRoot = NativePath(src, kPagesFolder);
-  if (fs::is_directory(pagesRoot)) {
-    for (const auto& folder : fs::directory_iterator(pagesRoot)) {
-      const std::string digit = folder.path().filename().string();
-      if (!folder.is_directory() || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') continue;
-      for (const auto& e : fs::directory_iterator(folder.path())) {
-        const std::string name = Utf8ToAnsi(e.path().filename().string());
-        const std::string stem = name.size() > 5 ? name.substr(0, name.size() - 5) : "";
-        if (!e.is_regular_file() || !name.ends_with(".html") || !IsProclamationNumber(stem) || stem[0] != digit[0]) {
-          Fault("Not a revelation page named by its proclamation number in folder " + digit + ": " +
-                Quoted(e.path()));
-        }
-        pages.emplace(stem, e.path());
-      }
-    }
-  }
   const fs::path pdfRoot = NativePath(src, kSourcePdfFolder);
-  if (fs::is_directory(pdfRoot)) {
-    for (const auto& e : fs::directory_iterator(pdfRoot)) {
-      const std::string name = Utf8ToAnsi(e.path().filename().string());
-      const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
-      if (!e.is_regular_file() || !name.ends_with(".pdf") || !IsProclamationNumber(stem)) {
-        Fault("Not a proclamation PDF named by its number: " + Quoted(e.path()));
-      }
-      pdfs.emplace(stem, e.path());
-    }
-  }
   if (pages.empty()) Fault("No revelation pages below " + Quoted(pagesRoot));
   SourceTree tree;
-  for (const auto& [number, page] : pages) {
-    const auto pdf = pdfs.find(number);
-    if (pdf == pdfs.end()) {
-      Fault("The proclamation " + number + " has no PDF: " + Quoted(NativePath(pdfRoot, number + ".pdf")));
+  tree.numbers.reserve(pages.size());
+  tree.pages.reserve(pages.size());
+  tree.pdfs.reserve(pages.size());
+  // Both maps are in number order: one pass over the two finds what either lacks.
+  auto pdf = pdfs.begin();
+  for (auto& [number, page] : pages) {
+    if (pdf == pdfs.end() || pdf->first != number) {
+      // A PDF before this page's number has no page; that fault comes after
+      // those of the pages without PDFs.
+      while (pdf != pdfs.end() && pdf->first < number) ++pdf;
+      if (pdf == pdfs.end() || pdf->first != number) {
+        Fault("The proclamation " + number + " has no PDF: " + Quoted(NativePath(pdfRoot, number + ".pdf")));
+      }
     }
     tree.numbers.push_back(number);
-    tree.pages.push_back(page);
-    tree.pdfs.push_back(pdf->second);
+    tree.pages.push_back(std::move(page));
+    tree.pdfs.push_back(std::move(pdf->second));
+    ++pdf;
   }
-  for (const auto& [number, pdf] : pdfs) {
-    if (!pages.count(number)) {
-      Fault("The PDF " + Quoted(pdf) + " has no revelation page " + Quoted(NativePath(src, RevelationPagePath(number))));
+  if (tree.pdfs.size() != pdfs.size()) {
+    for (const auto& [number, path] : pdfs) {
+      if (!std::binary_search(tree.numbers.begin(), tree.numbers.end(), number)) {
+        Fault("The PDF " + Quoted(path) + " has no revelation page " +
+              Quoted(NativePath(src, RevelationPagePath(number))));
+      }
     }
   }
   for (const std::string& important : ImportantFiles()) {
@@ -201,28 +221,115 @@ bool EndsWithPdf(std::string_view name) {
   return name.size() >= 4 && AnsiSameText(name.substr(name.size() - 4), ".pdf");
 }
 
+// The signing key, to be told apart from the source's files: a file of
+// another size is not the key, and only one of the same size is asked.
+struct SigningKey {
+  fs::path path;
+  std::uintmax_t size = static_cast<std::uintmax_t>(-1);  // unknown: ask for every file
+
+  explicit SigningKey(const fs::path& keyPem) : path(keyPem) {
+    std::error_code ec;
+    const std::uintmax_t bytes = fs::file_size(keyPem, ec);
+    if (!ec) size = bytes;
+  }
+  bool Is(const fs::directory_entry& e, std::uintmax_t entrySize, bool sizeKnown) const {
+    if (sizeKnown && size != static_cast<std::uintmax_t>(-1) && entrySize != size) return false;
+    return SameNativeFile(e.path(), path);
+  }
+};
+
 // Walks the whole source (names beginning with "." excepted, as the copy
 // skips them) before anything is written. A link is refused, to a file or to
 // a folder: its target could be anything on the machine, and the disc would
 // carry it under the link's name. So are the signing key itself, which must
 // never reach the disc, and empty PDFs, which no reader opens.
-void CheckSourceEntries(const fs::path& folder, const fs::path& keyPem) {
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    if (e.is_symlink()) {
-      Fault("A link in the source: " + Quoted(e.path()) + " (put the file or folder itself there)");
-    }
-    if (e.is_directory()) {
-      CheckSourceEntries(e.path(), keyPem);
-    } else if (!e.is_regular_file()) {
-      Fault("Neither a file nor a folder: " + Quoted(e.path()));
-    } else if (SameNativeFile(e.path(), keyPem)) {
-      Fault("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
-    } else if (EndsWithPdf(Utf8ToAnsi(name)) && e.file_size() == 0) {
-      Fault("The PDF " + Quoted(e.path()) + " is empty");
-    }
+void CheckSourceEntries(const fs::path& folder, const SigningKey& key);
+
+void CheckSourceEntry(const fs::directory_entry& e, const SigningKey& key) {
+  const std::string name = e.path().filename().string();
+  if (e.is_symlink()) {
+    Fault("A link in the source: " + Quoted(e.path()) + " (put the file or folder itself there)");
   }
+  if (e.is_directory()) {
+    CheckSourceEntries(e.path(), key);
+    return;
+  }
+  if (!e.is_regular_file()) Fault("Neither a file nor a folder: " + Quoted(e.path()));
+  std::error_code ec;
+  const std::uintmax_t size = e.file_size(ec);
+  if (key.Is(e, size, !ec)) {
+    Fault("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
+  }
+  if (EndsWithPdf(Utf8ToAnsi(name)) && (ec ? e.file_size() : size) == 0) {
+    Fault("The PDF " + Quoted(e.path()) + " is empty");
+  }
+}
+
+bool Hidden(const fs::directory_entry& e) {
+  const std::string name = e.path().filename().string();
+  return name.empty() || name[0] == '.';
+}
+
+void CheckSourceEntries(const fs::path& folder, const SigningKey& key) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!Hidden(e)) CheckSourceEntry(e, key);
+  }
+}
+
+// The checks of the source and the scan of its pages and PDFs, before
+// anything is written, on all threads: each entry of the source's root walked
+// (CheckSourceEntries), each folder of pages and the folder of PDFs scanned.
+// The fault raised is the one that the walk and then the scan, done one after
+// the other, would have met first.
+SourceTree CheckAndScanSource(const fs::path& src, const fs::path& keyPem, unsigned threads) {
+  const SigningKey key(keyPem);
+  std::vector<fs::directory_entry> top;
+  for (const auto& e : fs::directory_iterator(src)) {
+    if (!Hidden(e)) top.push_back(e);
+  }
+  const fs::path pagesRoot = NativePath(src, kPagesFolder);
+  std::vector<std::pair<fs::path, std::string>> pageFolders;
+  std::exception_ptr pagesFault;
+  try {
+    if (fs::is_directory(pagesRoot)) {
+      for (const auto& folder : fs::directory_iterator(pagesRoot)) {
+        const std::string digit = folder.path().filename().string();
+        if (!folder.is_directory() || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') continue;
+        pageFolders.emplace_back(folder.path(), digit);
+      }
+    }
+  } catch (...) {
+    pagesFault = std::current_exception();
+  }
+  // Items: the PDFs, the page folders, the entries of the root.
+  const std::size_t count = 1 + pageFolders.size() + top.size();
+  std::vector<std::exception_ptr> faults(count);
+  std::map<std::string, fs::path> pdfs;
+  std::vector<PagesOfFolder> pages(pageFolders.size());
+  ParallelFor(count, threads, [&](std::size_t i) {
+    try {
+      if (i == 0) {
+        pdfs = ScanPdfFolder(NativePath(src, kSourcePdfFolder));
+      } else if (i <= pageFolders.size()) {
+        pages[i - 1] = ScanPageFolder(pageFolders[i - 1].first, pageFolders[i - 1].second);
+      } else {
+        CheckSourceEntry(top[i - 1 - pageFolders.size()], key);
+      }
+    } catch (...) {
+      faults[i] = std::current_exception();
+    }
+  });
+  for (std::size_t i = 1 + pageFolders.size(); i < count; ++i)
+    if (faults[i]) std::rethrow_exception(faults[i]);
+  if (pagesFault) std::rethrow_exception(pagesFault);
+  for (std::size_t i = 1; i <= pageFolders.size(); ++i)
+    if (faults[i]) std::rethrow_exception(faults[i]);
+  if (faults[0]) std::rethrow_exception(faults[0]);
+  std::map<std::string, fs::path> byNumber;
+  for (PagesOfFolder& folder : pages) {
+    for (auto& [number, path] : folder) byNumber.emplace(std::move(number), std::move(path));
+  }
+  return PairPagesAndPdfs(src, std::move(byNumber), std::move(pdfs));
 }
 
 // The theme table must be one the menu can use: every line a booklet with a
@@ -325,25 +432,17 @@ bool CopyDigested(const fs::path& from, const fs::path& to, KnownDigest& known) 
   }
 }
 
-// Copies the source tree (without the source PDFs) into the CD root, the
-// files on all threads, and notes their digests; a failure is that of the
-// first file in walk order. Files are created in one folder at a time per
-// thread as far as can be: creating files in the same folder at once makes
-// the threads wait on the folder's lock.
-void CopyTree(const fs::path& from, const fs::path& to, unsigned threads, KnownDigests& digests) {
-  std::vector<CopyItem> files;
-  CollectTree(from, to, "", files);
-  // The files of each folder in turn, one folder after another: item k of
-  // the order goes to the k-th folder (round robin), so that the threads,
-  // which take items in order, work in different folders.
+// The order in which to copy the files: one of each folder in turn (item k
+// of the order in the k-th folder, round robin), so that the threads, which
+// take items in order, create their files in different folders; creating
+// files in the same folder at once makes them wait on the folder's lock.
+std::vector<std::size_t> FolderInterleaved(const std::vector<CopyItem>& files) {
   std::vector<std::vector<std::size_t>> byFolder;
-  {
-    std::unordered_map<std::string, std::size_t> folderOf;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto [at, added] = folderOf.emplace(files[i].to.parent_path().string(), byFolder.size());
-      if (added) byFolder.emplace_back();
-      byFolder[at->second].push_back(i);
-    }
+  std::unordered_map<std::string, std::size_t> folderOf;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto [at, added] = folderOf.emplace(files[i].to.parent_path().string(), byFolder.size());
+    if (added) byFolder.emplace_back();
+    byFolder[at->second].push_back(i);
   }
   std::vector<std::size_t> order;
   order.reserve(files.size());
@@ -352,26 +451,7 @@ void CopyTree(const fs::path& from, const fs::path& to, unsigned threads, KnownD
       if (round < folder.size()) order.push_back(folder[round]);
     }
   }
-  std::vector<std::exception_ptr> faults(files.size());
-  std::vector<KnownDigest> known(files.size());
-  std::vector<char> digested(files.size(), 0);
-  ParallelFor(order.size(), threads, [&](std::size_t k) {
-    const std::size_t i = order[k];
-    try {
-      if (CopyDigested(files[i].from, files[i].to, known[i])) {
-        digested[i] = 1;
-      } else {
-        fs::copy_file(files[i].from, files[i].to);
-      }
-    } catch (...) {
-      faults[i] = std::current_exception();
-    }
-  });
-  for (const std::exception_ptr& fault : faults)
-    if (fault) std::rethrow_exception(fault);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (digested[i]) digests[files[i].cdPath] = std::move(known[i]);
-  }
+  return order;
 }
 
 // The menu programs named on the command line, copied over the source's own.
@@ -393,13 +473,24 @@ void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root, K
 
 // ---- generated files ------------------------------------------------------
 
-void WriteContainer(const fs::path& path, const TObject& object) {
+// Writes the object's file as TObjStream::WriteObjectToFile does, and notes
+// the digest of the bytes written.
+void WriteContainer(const fs::path& root, std::string_view cdPath, const TObject& object, KnownDigests& digests) {
+  const fs::path path = NativePath(root, cdPath);
   fs::create_directories(path.parent_path());
-  TObjStream::WriteObjectToFile(Ansi(path), &object, 0);
+  TMemoryStream bytes;
+  {
+    TObjStream stream(&bytes, false, 0);
+    stream.WriteObject(&object);
+  }
+  digests.erase(std::string(cdPath));
+  WriteWholeFile(Ansi(path), bytes.Data());
+  TDigestScan scan;
+  scan.Update(bytes.Data());
+  digests[std::string(cdPath)] = Known(scan);
 }
 
 void WriteIndexFiles(const fs::path& root, const WordIndexData& index, KnownDigests& digests) {
-  for (std::string_view written : {kWordIndexFile, kTitleIndexFile, kStopWordFile}) digests.erase(std::string(written));
   DMap words;
   for (const auto& [word, list] : index.words) words.Insert(StreamValue::FromString(word), StreamValue::FromString(list));
   DMap titles;
@@ -408,9 +499,9 @@ void WriteIndexFiles(const fs::path& root, const WordIndexData& index, KnownDige
   }
   DSet stops;
   for (const auto& w : index.stopWords) stops.Add(std::string_view(w));
-  WriteContainer(NativePath(root, kWordIndexFile), words);
-  WriteContainer(NativePath(root, kTitleIndexFile), titles);
-  WriteContainer(NativePath(root, kStopWordFile), stops);
+  WriteContainer(root, kWordIndexFile, words, digests);
+  WriteContainer(root, kTitleIndexFile, titles, digests);
+  WriteContainer(root, kStopWordFile, stops, digests);
 }
 
 // The data archive through libzip, the documents read and compressed on all
@@ -443,94 +534,263 @@ void WriteDataArchiveWithLibzip(const fs::path& path, const SourceTree& tree, co
   zip.Close();
 }
 
-// The data archive: the documents read and compressed on all threads, each
-// written to the archive as soon as it and all before it are compressed, by
-// whichever thread finds it next in line; so the writing and its digest go
-// on while the others compress. A fault is that of the first document in
-// order that has one. Returns false when the archive turns out too big for
-// TDataArchiveWriter; the caller then writes it again.
-bool StreamDataArchive(const fs::path& path, const SourceTree& tree, const MasterOptions& options,
-                       KnownDigest& known) {
-  const std::size_t count = tree.numbers.size();
-  TDataArchiveWriter zip(Ansi(path), kEditionTime);
-  std::vector<TZipDeflated> deflated(count);
-  std::vector<std::exception_ptr> faults(count);
-  std::vector<char> ready(count, 0);
-  std::mutex mutex;
-  std::size_t next = 0;      // the next entry to write
-  bool writing = false;      // a thread is writing entries
-  bool stopped = false;      // a fault, a write error or an archive too big
-  bool tooBig = false;
-  std::exception_ptr writeError;
-  const auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
-    writing = true;
-    while (!stopped && next < count && ready[next]) {
-      const std::size_t i = next;
-      if (faults[i]) {
-        stopped = true;
+// The bulk of the mastering in one pass on all threads: the source tree's
+// files copied into the CD root (and digested), the revelation pages read
+// into the word index, the documents compressed into the data archive. The
+// threads take the items in that order, without waiting between the steps:
+// the thread that ends the last copy or page finishes and writes the word
+// index while the others compress, and the archive is written as its
+// documents come, by whichever thread finds the next one in line ready.
+// Faults are kept and raised afterwards (Finish) in the order in which the
+// steps, done one after another, would have met them.
+class EditionPass {
+ public:
+  EditionPass(const fs::path& root, const SourceTree& tree, std::vector<CopyItem> files,
+              const MasterOptions& options)
+      : root_(root),
+        tree_(tree),
+        files_(std::move(files)),
+        order_(FolderInterleaved(files_)),
+        options_(options),
+        copies_(files_.size()),
+        pages_(tree.numbers.size()),
+        documents_(tree.numbers.size()),
+        copyFaults_(copies_),
+        copyKnown_(copies_),
+        copyDigested_(copies_, 0),
+        pageFaults_(pages_),
+        titles_(pages_),
+        parts_(WorkerCount(options.threads)),
+        documentFaults_(documents_),
+        deflated_(documents_),
+        ready_(documents_, 0),
+        copiesLeft_(copies_),
+        copiesAndPagesLeft_(copies_ + pages_),
+        archivePath_(NativePath(root, kDataArchive)) {}
+
+  void Run() {
+    fs::create_directories(archivePath_.parent_path());
+    InitHtmlParser();
+    ParallelForWorkers(
+        copies_ + pages_ + documents_, options_.threads,
+        [&](std::size_t item, unsigned worker) {
+          if (item > stopAfter_.load()) return;
+          if (item < copies_) {
+            Copy(order_[item]);
+          } else if (item < copies_ + pages_) {
+            Page(item - copies_, worker);
+          } else {
+            Document(item - copies_ - pages_);
+          }
+        },
+        [&](std::size_t) { ReportProgress(); });
+  }
+
+  // Raises the first fault of the pass; then the menu programs are copied
+  // over the source's own (a fault of theirs comes before those of the pages,
+  // as they were copied before the pages were read) and the word index is
+  // written if no thread has done so. With no fault, the digests known.
+  void Finish(const std::vector<fs::path>& programs, KnownDigests& digests) {
+    for (const std::exception_ptr& fault : copyFaults_)
+      if (fault) std::rethrow_exception(fault);
+    for (std::size_t i = 0; i < copies_; ++i) {
+      if (copyDigested_[i]) digests[files_[i].cdPath] = std::move(copyKnown_[i]);
+    }
+    CopyPrograms(programs, root_, digests);
+    for (const std::exception_ptr& fault : pageFaults_)
+      if (fault) std::rethrow_exception(fault);
+    if (!indexWritten_) WriteIndex();
+    if (indexFault_) std::rethrow_exception(indexFault_);
+    for (auto& [cdPath, known] : indexDigests_) digests[cdPath] = std::move(known);
+    for (const std::exception_ptr& fault : documentFaults_)
+      if (fault) std::rethrow_exception(fault);
+    if (archiveFault_) std::rethrow_exception(archiveFault_);
+    digests.erase(std::string(kDataArchive));
+    if (tooBig_) {
+      zip_.reset();
+      WriteDataArchiveWithLibzip(archivePath_, tree_, options_);
+    } else {
+      if (!zip_) OpenArchive();  // an edition without documents
+      zip_->Close();
+      digests[std::string(kDataArchive)] = Known(zip_->Digest());
+    }
+    Progress(options_, "archive", documents_, documents_);
+  }
+
+ private:
+  // After a fault, the items behind the step that has it are left undone:
+  // they could not change which fault is raised.
+  void StopAfter(std::size_t item) {
+    std::size_t now = stopAfter_.load();
+    while (item < now && !stopAfter_.compare_exchange_weak(now, item)) {
+    }
+  }
+
+  void Copy(std::size_t i) {
+    try {
+      if (CopyDigested(files_[i].from, files_[i].to, copyKnown_[i])) {
+        copyDigested_[i] = 1;
+      } else {
+        fs::copy_file(files_[i].from, files_[i].to);
+      }
+    } catch (...) {
+      copyFaults_[i] = std::current_exception();
+      // Every file is still copied: the fault raised is that of the first
+      // file in walk order, not of the first to fail.
+      StopAfter(copies_ - 1);
+    }
+    if (--copiesLeft_ == 0) {
+      std::unique_lock lock(archiveMutex_);
+      copiesDone_ = true;  // the source's own data.zip, if any, is copied: the archive may replace it
+      if (!writing_) WriteReadyDocuments(lock);
+    }
+    CopyOrPageDone();
+  }
+
+  void Page(std::size_t i, unsigned worker) {
+    try {
+      PageText page = ReadPageText(ReadBytes(tree_.pages[i]), tree_.pages[i].string());
+      titles_[i] = {tree_.numbers[i], std::move(page.title)};
+      AddPageWords(parts_[worker], static_cast<std::uint32_t>(i), page.words);
+    } catch (...) {
+      pageFaults_[i] = std::current_exception();
+      StopAfter(copies_ + i);
+    }
+    ++pagesDone_;
+    CopyOrPageDone();
+  }
+
+  // The word index goes into the CD root once every copy (which could have
+  // put the source's own index files there) and every page is done.
+  void CopyOrPageDone() {
+    if (--copiesAndPagesLeft_ != 0 || stopAfter_.load() < copies_ + pages_) return;
+    WriteIndex();
+  }
+
+  void WriteIndex() {
+    indexWritten_ = true;
+    try {
+      WriteIndexFiles(root_, FinishWordIndex(parts_, tree_.numbers, std::move(titles_), options_.stopShare, 1),
+                      indexDigests_);
+    } catch (...) {
+      indexFault_ = std::current_exception();
+    }
+    parts_.clear();
+  }
+
+  void Document(std::size_t i) {
+    try {
+      const std::string pdf = ReadBytes(tree_.pdfs[i]);
+      RefusePrivateKey(pdf, tree_.pdfs[i]);
+      deflated_[i] = TZipWriter::Deflate(pdf);
+    } catch (...) {
+      documentFaults_[i] = std::current_exception();
+      StopAfter(copies_ + pages_ + i);
+    }
+    ++documentsDone_;
+    std::unique_lock lock(archiveMutex_);
+    ready_[i] = 1;
+    if (!writing_) WriteReadyDocuments(lock);
+  }
+
+  // Writes the documents that are next in line and ready, with the lock held
+  // between them; one thread at a time.
+  void WriteReadyDocuments(std::unique_lock<std::mutex>& lock) {
+    if (!copiesDone_) return;
+    writing_ = true;
+    while (!archiveStopped_ && next_ < documents_ && ready_[next_]) {
+      const std::size_t i = next_;
+      if (documentFaults_[i]) {
+        archiveStopped_ = true;
         break;
       }
       lock.unlock();
       bool fits = true;
       try {
-        fits = zip.Fits(tree.numbers[i], deflated[i], count - i - 1);
-        if (fits) zip.Add(tree.numbers[i], deflated[i]);
+        if (!zip_) OpenArchive();
+        fits = zip_->Fits(tree_.numbers[i], deflated_[i], documents_ - i - 1);
+        if (fits) zip_->Add(tree_.numbers[i], deflated_[i]);
       } catch (...) {
         lock.lock();
-        writeError = std::current_exception();
-        stopped = true;
+        archiveFault_ = std::current_exception();
+        archiveStopped_ = true;
         break;
       }
-      TZipDeflated().data.swap(deflated[i].data);  // written: its memory goes back
+      TZipDeflated().data.swap(deflated_[i].data);  // written: its memory goes back
       lock.lock();
       if (!fits) {
-        tooBig = stopped = true;
+        // Too big for the streamed archive: libzip writes it afterwards.
+        tooBig_ = archiveStopped_ = true;
         break;
       }
-      ++next;
+      ++next_;
     }
-    writing = false;
-  };
-  ParallelFor(
-      count, options.threads,
-      [&](std::size_t i) {
-        try {
-          const std::string pdf = ReadBytes(tree.pdfs[i]);
-          RefusePrivateKey(pdf, tree.pdfs[i]);
-          deflated[i] = TZipWriter::Deflate(pdf);
-        } catch (...) {
-          faults[i] = std::current_exception();
-        }
-        std::unique_lock lock(mutex);
-        ready[i] = 1;
-        if (!writing) writeReady(lock);
-      },
-      [&](std::size_t done) {
-        if (done % 256 == 0) Progress(options, "archive", done, count);
-      });
-  for (std::size_t i = 0; i < count; ++i) {
-    if (faults[i]) std::rethrow_exception(faults[i]);
+    writing_ = false;
   }
-  if (writeError) std::rethrow_exception(writeError);
-  if (tooBig) return false;
-  zip.Close();
-  known = Known(zip.Digest());
-  return true;
-}
 
-void WriteDataArchive(const fs::path& root, const SourceTree& tree, const MasterOptions& options,
-                      KnownDigests& digests) {
-  const fs::path path = NativePath(root, kDataArchive);
-  fs::create_directories(path.parent_path());
-  digests.erase(std::string(kDataArchive));
-  KnownDigest known;
-  if (StreamDataArchive(path, tree, options, known)) {
-    digests[std::string(kDataArchive)] = std::move(known);
-  } else {
-    WriteDataArchiveWithLibzip(path, tree, options);
+  // The archive takes the place of a data.zip copied from the source as
+  // libzip would put it there: a new file with the old one's permissions.
+  void OpenArchive() {
+    std::error_code ec;
+    const fs::file_status copied = fs::symlink_status(archivePath_, ec);
+    if (fs::is_regular_file(copied)) fs::remove(archivePath_, ec);
+    zip_.emplace(Ansi(archivePath_), kEditionTime);
+    if (fs::is_regular_file(copied)) fs::permissions(archivePath_, copied.permissions());
   }
-  Progress(options, "archive", tree.numbers.size(), tree.numbers.size());
-}
+
+  // Called under ParallelFor's lock after each item.
+  void ReportProgress() {
+    const std::size_t pages = pagesDone_.load();
+    if (pages != reportedPages_ && (pages % 64 == 0 || pages == pages_)) {
+      reportedPages_ = pages;
+      Progress(options_, "index", pages, pages_);
+    }
+    const std::size_t documents = documentsDone_.load();
+    if (documents != reportedDocuments_ && documents % 256 == 0) {
+      reportedDocuments_ = documents;
+      Progress(options_, "archive", documents, documents_);
+    }
+  }
+
+  const fs::path& root_;
+  const SourceTree& tree_;
+  const std::vector<CopyItem> files_;
+  const std::vector<std::size_t> order_;
+  const MasterOptions& options_;
+  const std::size_t copies_, pages_, documents_;
+  std::atomic<std::size_t> stopAfter_{SIZE_MAX};
+
+  std::vector<std::exception_ptr> copyFaults_;  // by file, in walk order
+  std::vector<KnownDigest> copyKnown_;
+  std::vector<char> copyDigested_;
+
+  std::vector<std::exception_ptr> pageFaults_;
+  std::vector<std::pair<std::string, std::string>> titles_;
+  std::vector<WordPages> parts_;  // by thread
+  bool indexWritten_ = false;
+  std::exception_ptr indexFault_;
+  KnownDigests indexDigests_;
+
+  std::vector<std::exception_ptr> documentFaults_;
+  std::vector<TZipDeflated> deflated_;
+  std::vector<char> ready_;
+
+  std::atomic<std::size_t> copiesLeft_;
+  std::atomic<std::size_t> copiesAndPagesLeft_;
+  std::atomic<std::size_t> pagesDone_{0}, documentsDone_{0};
+  std::size_t reportedPages_ = 0, reportedDocuments_ = 0;
+
+  // The archive, under archiveMutex_.
+  const fs::path archivePath_;
+  std::mutex archiveMutex_;
+  bool copiesDone_ = copies_ == 0;
+  bool writing_ = false;  // a thread is writing documents
+  bool archiveStopped_ = false;
+  bool tooBig_ = false;
+  std::size_t next_ = 0;  // the next document to write
+  std::exception_ptr archiveFault_;
+  std::optional<TDataArchiveWriter> zip_;
+};
 
 // autorun.inf for Windows, and for the freedesktop desktops the launcher
 // "autorun" that they offer to run from the root of an inserted medium. Both
@@ -675,75 +935,6 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
   }
 }
 
-// ---- the word index ------------------------------------------------------
-
-// The pages on which each word stands, by their places in the list of
-// pages: the part that one thread gathered, each word's places ascending.
-using WordPages = std::unordered_map<std::string, std::vector<std::uint32_t>>;
-
-void AddPageWords(WordPages& part, std::uint32_t place, const std::set<std::string>& words) {
-  for (const std::string& w : words) part[w].push_back(place);
-}
-
-// The word index from the parts of all threads: each word's number list in
-// page order, and the words of at least the stop share of the pages set
-// apart as stop words.
-WordIndexData FinishWordIndex(std::vector<WordPages>& parts, const std::vector<std::string>& numbers,
-                              std::vector<std::pair<std::string, std::string>> titles, double stopShare,
-                              unsigned threads) {
-  WordPages& all = parts[0];
-  for (std::size_t p = 1; p < parts.size(); ++p) {
-    for (auto it = parts[p].begin(); it != parts[p].end();) {
-      const auto next = std::next(it);
-      const auto into = all.find(it->first);
-      if (into == all.end()) {
-        all.insert(parts[p].extract(it));
-      } else {
-        into->second.insert(into->second.end(), it->second.begin(), it->second.end());
-      }
-      it = next;
-    }
-    WordPages().swap(parts[p]);
-  }
-  // The share of the pages from which on a word is a stop word, at least one
-  // page; the small allowance keeps 0.8 * 300 at 240.
-  const double threshold = std::max(1.0, std::ceil(stopShare * static_cast<double>(numbers.size()) - 1e-9));
-  std::vector<WordPages::value_type*> entries;
-  entries.reserve(all.size());
-  for (auto& e : all) entries.push_back(&e);
-  std::vector<std::string> lists(entries.size());
-  std::vector<char> stop(entries.size(), 0);
-  constexpr std::size_t kRun = 256;  // words per work item
-  ParallelFor((entries.size() + kRun - 1) / kRun, threads, [&](std::size_t run) {
-    for (std::size_t k = run * kRun; k < std::min(entries.size(), (run + 1) * kRun); ++k) {
-      std::vector<std::uint32_t>& places = entries[k]->second;
-      if (static_cast<double>(places.size()) >= threshold) {
-        stop[k] = 1;
-        continue;
-      }
-      // Each part's places ascend; together they are put in order.
-      if (parts.size() > 1) std::sort(places.begin(), places.end());
-      std::string& list = lists[k];
-      for (std::uint32_t place : places) list += numbers[place];
-    }
-  });
-  WordIndexData index;
-  index.titles = std::move(titles);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (stop[k]) {
-      index.stopWords.push_back(entries[k]->first);
-    } else {
-      index.words.emplace_back(entries[k]->first, std::move(lists[k]));
-    }
-  }
-  // Byte order, as the index's maps compare their keys.
-  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-  std::sort(index.words.begin(), index.words.end(), byKey);
-  std::sort(index.titles.begin(), index.titles.end(), byKey);
-  std::sort(index.stopWords.begin(), index.stopWords.end());
-  return index;
-}
-
 // A folder that an earlier run of mastering wrote: the only kind of folder
 // that --force may replace, so that a slip of the command line cannot remove
 // some other folder with everything in it.
@@ -754,18 +945,6 @@ bool IsCdRoot(const fs::path& folder) {
 }
 
 }  // namespace
-
-WordIndexData BuildWordIndex(const std::vector<std::pair<std::string, PageText>>& pages, double stopShare) {
-  std::vector<std::string> numbers;
-  std::vector<std::pair<std::string, std::string>> titles;
-  std::vector<WordPages> parts(1);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    numbers.push_back(pages[i].first);
-    titles.emplace_back(pages[i].first, pages[i].second.title);
-    AddPageWords(parts[0], static_cast<std::uint32_t>(i), pages[i].second.words);
-  }
-  return FinishWordIndex(parts, numbers, std::move(titles), stopShare, 1);
-}
 
 void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPem, const MasterOptions& options) {
   // "cd/" names the folder cd: without the trailing separator its name and
@@ -803,8 +982,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   TLbRSA rsa;
   LoadPemKeyPair(ReadBytes(keyPem), rsa);
 
-  CheckSourceEntries(src, keyPem);
-  const SourceTree tree = ScanSource(src);
+  const SourceTree tree = CheckAndScanSource(src, keyPem, options.threads);
   CheckThemeTable(src, tree);
 
   fs::path parent = out.parent_path();
@@ -813,29 +991,14 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   ScratchFolder cd(parent, "." + out.filename().string() + ".partial-");
   fs::permissions(cd.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
+  std::vector<CopyItem> files;
+  CollectTree(src, cd.path(), "", files);
   KnownDigests digests;
-  CopyTree(src, cd.path(), options.threads, digests);
-  CopyPrograms(options.programs, cd.path(), digests);
-
-  InitHtmlParser();
-  const std::size_t count = tree.numbers.size();
-  std::vector<WordPages> parts(WorkerCount(options.threads));
-  std::vector<std::pair<std::string, std::string>> titles(count);
-  ParallelForWorkers(
-      count, options.threads,
-      [&](std::size_t i, unsigned worker) {
-        PageText page = ReadPageText(ReadBytes(tree.pages[i]), tree.pages[i].string());
-        titles[i] = {tree.numbers[i], std::move(page.title)};
-        AddPageWords(parts[worker], static_cast<std::uint32_t>(i), page.words);
-      },
-      [&](std::size_t done) {
-        if (done % 64 == 0 || done == count) Progress(options, "index", done, count);
-      });
-  WriteIndexFiles(cd.path(), FinishWordIndex(parts, tree.numbers, std::move(titles), options.stopShare, options.threads),
-                  digests);
-  parts.clear();
-
-  WriteDataArchive(cd.path(), tree, options, digests);
+  {
+    EditionPass pass(cd.path(), tree, std::move(files), options);
+    pass.Run();
+    pass.Finish(options.programs, digests);
+  }
   WriteAutorun(cd.path(), digests);
   WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, options.threads);
 
