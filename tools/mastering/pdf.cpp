@@ -197,10 +197,13 @@ void TextBlock::Flow(std::string_view text, double size, bool bold, bool centred
     if (line.empty()) return;
     Item item;
     item.x = centred ? kMargin + (kTextWidth - lineWidth) / 2 : kMargin;
-    item.size = size;
+    item.size = static_cast<float>(size);
     item.bold = bold;
-    item.utf8 = std::move(line);
-    items_.push_back(std::move(item));
+    item.text = static_cast<std::uint32_t>(text_.size());
+    item.length = static_cast<std::uint32_t>(line.size());
+    text_ += line;
+    text_ += '\0';
+    items_.push_back(item);
     line.clear();
     lineWidth = 0;
   };
@@ -226,8 +229,13 @@ void TextBlock::Flow(std::string_view text, double size, bool bold, bool centred
 
 void TextBlock::Space(double points) {
   Item item;
-  item.space = points;
-  items_.push_back(std::move(item));
+  item.size = static_cast<float>(points);
+  items_.push_back(item);
+}
+
+void TextBlock::Trim() {
+  items_.shrink_to_fit();
+  text_.shrink_to_fit();
 }
 
 void TextBlock::Title(std::string_view text) {
@@ -306,21 +314,21 @@ void PdfWriter::NewPage() {
   cursor_.NewPage();
 }
 
-void PdfWriter::DrawLine(const TextBlock::Item& line, double top) {
+void PdfWriter::DrawLine(const TextBlock& block, const TextBlock::Item& line, double top) {
   SetFont(cr_, line.size, line.bold);
   cairo_move_to(cr_, line.x, top + line.size);
-  cairo_show_text(cr_, line.utf8.c_str());
+  cairo_show_text(cr_, block.Text(line));
 }
 
 void PdfWriter::Draw(const TextBlock& block) {
   for (const auto& item : block.Items()) {
-    if (item.utf8.empty()) {
-      cursor_.y += item.space;
+    if (item.length == 0) {
+      cursor_.y += item.size;
       continue;
     }
     const double height = item.size * 1.4;
     if (cursor_.MakeRoom(height)) cairo_show_page(cr_);
-    DrawLine(item, cursor_.y);
+    DrawLine(block, item, cursor_.y);
     cursor_.y += height;
     cursor_.used = true;
   }
@@ -373,8 +381,8 @@ PartedDocument::PartedDocument(std::vector<const TextBlock*> blocks, std::size_t
   PageCursor cursor;
   for (const TextBlock* block : blocks_) {
     for (const auto& item : block->Items()) {
-      if (item.utf8.empty()) {
-        cursor.y += item.space;
+      if (item.length == 0) {
+        cursor.y += item.size;
         continue;
       }
       const double height = item.size * 1.4;
@@ -397,8 +405,8 @@ std::string PartedDocument::DrawPart(std::size_t part, std::string_view title) c
   PageCursor cursor;
   for (const TextBlock* block : blocks_) {
     for (const auto& item : block->Items()) {
-      if (item.utf8.empty()) {
-        cursor.y += item.space;
+      if (item.length == 0) {
+        cursor.y += item.size;
         continue;
       }
       const double height = item.size * 1.4;
@@ -406,7 +414,7 @@ std::string PartedDocument::DrawPart(std::size_t part, std::string_view title) c
       if (cursor.page >= end) break;
       if (cursor.page >= first) {
         for (; drawn < cursor.page; ++drawn) cairo_show_page(writer.cr_);
-        writer.DrawLine(item, cursor.y);
+        writer.DrawLine(*block, item, cursor.y);
       }
       cursor.y += height;
       cursor.used = true;
@@ -415,6 +423,7 @@ std::string PartedDocument::DrawPart(std::size_t part, std::string_view title) c
   }
   for (; drawn + 1 < end; ++drawn) cairo_show_page(writer.cr_);
   writer.Finish();
+  pdf.shrink_to_fit();
   return pdf;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,19 +27,26 @@ class TextBlock {
   void Small(std::string_view text);      // one small line, e.g. a footnote
   void Space(double points);
 
-  // One line of text (utf8 not empty) or a vertical space (utf8 empty).
+  // Gives back the room kept for further lines: a collection keeps the
+  // blocks of the whole edition until it is drawn.
+  void Trim();
+
+  // One line of text or a vertical space.
   struct Item {
-    std::string utf8;
-    double x = 0;      // where the line starts
-    double size = 0;   // font size; the line is 1.4 times as high
-    double space = 0;  // points of space
+    double x = 0;              // where a line starts
+    float size = 0;            // a line's font size (the line is 1.4 times as high), a space's points
+    std::uint32_t text = 0;    // where a line's text starts in the block's text
+    std::uint32_t length = 0;  // its bytes (UTF-8); 0 for a space
     bool bold = false;
   };
   const std::vector<Item>& Items() const { return items_; }
+  // A line's text, NUL-terminated.
+  const char* Text(const Item& line) const { return text_.data() + line.text; }
 
  private:
   void Flow(std::string_view text, double size, bool bold, bool centred);
   std::vector<Item> items_;
+  std::string text_;  // the lines' texts, each followed by a NUL
 };
 
 // Where the next line goes: lines fill a page from the top margin down; a
@@ -77,7 +85,7 @@ class PdfWriter {
   friend class PartedDocument;
   void Start(std::string_view title);
   // Draws a line whose top is `top` points below the page's upper edge.
-  void DrawLine(const TextBlock::Item& line, double top);
+  void DrawLine(const TextBlock& block, const TextBlock::Item& line, double top);
 
   std::filesystem::path path_;
   cairo_surface_t* surface_ = nullptr;

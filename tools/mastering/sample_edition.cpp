@@ -587,45 +587,53 @@ void MakeSampleEdition(const fs::path& outArg, const SampleOptions& options) {
         block.Small(p.given);
         block.Space(4);
         for (const auto& para : p.paragraphs) block.Paragraph(para);
+        block.Trim();
       },
       progress);
 
-  std::vector<const TextBlock*> blocks;
-  for (const auto& block : collected) blocks.push_back(&block);
-  const PartedDocument document(std::move(blocks), kCollectedPartPages);
-  std::vector<std::string> parts(document.PartCount());
-  const std::size_t items = parts.size() + 1 + booklets.size();
-  const std::size_t before = reported;
-  ParallelFor(
-      items, options.threads,
-      [&](std::size_t item) {
-        if (item < parts.size()) {
-          parts[item] = document.DrawPart(item, "All Proclamations");
-          return;
-        }
-        if (item == parts.size()) {
-          WritePictures(out);
-          WriteDocuments(out, booklets, texts.size());
-          WriteFile(NativePath(out, "07_HTML\\default.css"), kStyleSheet);
-          std::string table;
-          for (const auto& b : booklets) table += ThemeLine(b);
-          WriteFile(NativePath(out, kThemeTableFile), table);
-          WriteFile(NativePath(out, "07_HTML\\themes_overview.html"), ThemesOverview(booklets));
-          WriteFile(NativePath(out, "09_data\\index.html"), HelpPage());
-          WriteFile(NativePath(out, "setup.exe"), Placeholder("the installer of the CD on the hard disk"));
-          WriteFile(NativePath(out, "01_Readme\\AdbeRdr709_en_US.exe"),
-                    Placeholder("the installer of Adobe Reader 7.0.9 (English)"));
-          return;
-        }
-        WriteBookletPdf(out, booklets[item - parts.size() - 1], titles, options.seed);
-      },
-      [&](std::size_t done) {
-        // These items stand for the booklets, the other documents and the
-        // collected proclamations in the total: 2 + booklets.size().
-        const std::size_t now = before + done * (2 + booklets.size()) / items;
-        if (now > reported && now < total) progress(now);
-      });
-  WriteFile(NativePath(out, kAllProclamations), JoinPdfDocuments(parts));
+  std::vector<std::string> parts;
+  {
+    std::vector<const TextBlock*> blocks;
+    for (const auto& block : collected) blocks.push_back(&block);
+    const PartedDocument document(std::move(blocks), kCollectedPartPages);
+    parts.resize(document.PartCount());
+    const std::size_t items = parts.size() + 1 + booklets.size();
+    const std::size_t before = reported;
+    ParallelFor(
+        items, options.threads,
+        [&](std::size_t item) {
+          if (item < parts.size()) {
+            parts[item] = document.DrawPart(item, "All Proclamations");
+            return;
+          }
+          if (item == parts.size()) {
+            WritePictures(out);
+            WriteDocuments(out, booklets, texts.size());
+            WriteFile(NativePath(out, "07_HTML\\default.css"), kStyleSheet);
+            std::string table;
+            for (const auto& b : booklets) table += ThemeLine(b);
+            WriteFile(NativePath(out, kThemeTableFile), table);
+            WriteFile(NativePath(out, "07_HTML\\themes_overview.html"), ThemesOverview(booklets));
+            WriteFile(NativePath(out, "09_data\\index.html"), HelpPage());
+            WriteFile(NativePath(out, "setup.exe"), Placeholder("the installer of the CD on the hard disk"));
+            WriteFile(NativePath(out, "01_Readme\\AdbeRdr709_en_US.exe"),
+                      Placeholder("the installer of Adobe Reader 7.0.9 (English)"));
+            return;
+          }
+          WriteBookletPdf(out, booklets[item - parts.size() - 1], titles, options.seed);
+        },
+        [&](std::size_t done) {
+          // These items stand for the booklets, the other documents and the
+          // collected proclamations in the total: 2 + booklets.size().
+          const std::size_t now = before + done * (2 + booklets.size()) / items;
+          if (now > reported && now < total) progress(now);
+        });
+  }
+  // The lines are drawn: only the parts are kept while they are joined.
+  collected = {};
+  const std::string joined = JoinPdfDocuments(parts);
+  parts = {};
+  WriteFile(NativePath(out, kAllProclamations), joined);
   progress(total);
   partial.PutInPlace(final);
 }
