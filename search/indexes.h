@@ -141,8 +141,8 @@ std::string TryLoadSearchIndexes();
 // TryLoadSearchIndexes for what needs only the titles (the lines of a theme
 // booklet): reads the title index and the stop words in the same way, and the
 // word index too, with the same verdict and the same text of a failure, but
-// does not keep it: WordIndex stays none, and since the other indexes are
-// stored, no later call of either function reads it.
+// does not keep it: WordIndex stays none, and once the other indexes are
+// stored no later call of either function reads it.
 std::string TryLoadBookletIndexes();
 
 // TryLoadSearchIndexes for the windows: on failure shows message 64759 in an
