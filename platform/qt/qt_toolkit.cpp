@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -89,11 +88,14 @@ QImage DecodeBackground() {
   const QByteArray data = file.readAll();
   RgbPicture picture;
   if (!DecodeJpegRgb(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), picture)) return {};
-  QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height), QImage::Format_RGB888);
+  // In the pixel format of the screen's pixmaps, so that turning it into the
+  // window's pixmap (on the main thread) needs no conversion.
+  QImage image(static_cast<int>(picture.width), static_cast<int>(picture.height), QImage::Format_RGB32);
   if (image.isNull()) return {};
-  const std::size_t rowBytes = std::size_t{picture.width} * 3;
+  const std::uint8_t* rgb = picture.pixels.data();
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    std::memcpy(image.scanLine(static_cast<int>(y)), picture.pixels.data() + rowBytes * y, rowBytes);
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    for (std::uint32_t x = 0; x < picture.width; ++x, rgb += 3) row[x] = qRgb(rgb[0], rgb[1], rgb[2]);
   }
   return image;
 }
