@@ -10,6 +10,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/ui/glyph_canvas.h"
 #include "platform/ui/glyphs.h"
@@ -125,7 +126,15 @@ QImage DrawGlyph(int glyph) {
   return image;
 }
 
-QIcon GlyphIcon(int glyph) { return QIcon(QPixmap::fromImage(DrawGlyph(glyph))); }
+// Each glyph is drawn once: the windows give many buttons the same one (four
+// "Search" buttons, three documents), and some draw small text. On the main
+// thread only, as every widget.
+QIcon GlyphIcon(int glyph) {
+  static std::map<int, QImage> drawn;
+  auto it = drawn.find(glyph);
+  if (it == drawn.end()) it = drawn.emplace(glyph, DrawGlyph(glyph)).first;
+  return QIcon(QPixmap::fromImage(it->second));
+}
 
 QPixmap DrawPicture(int picture) {
   if (picture == static_cast<int>(ui::PictureId::DefectiveCd)) return DefectiveCdPicture();
