@@ -376,8 +376,11 @@ void PdfWriter::Finish() {
 
 // ---- documents in parts ---------------------------------------------------
 
-PartedDocument::PartedDocument(std::vector<const TextBlock*> blocks, std::size_t pagesPerPart)
-    : blocks_(std::move(blocks)), pagesPerPart_(std::max<std::size_t>(pagesPerPart, 1)) {
+// Walks the text lines of every block as the pages take them: onLine(block,
+// line, cursor) sees each line once room is made for it, and stops the walk
+// by returning false. Returns the cursor where the walk ended.
+template <class OnLine>
+PageCursor PartedDocument::WalkLines(OnLine&& onLine) const {
   PageCursor cursor;
   for (const TextBlock* block : blocks_) {
     for (const auto& item : block->Items()) {
@@ -387,11 +390,18 @@ PartedDocument::PartedDocument(std::vector<const TextBlock*> blocks, std::size_t
       }
       const double height = item.size * 1.4;
       cursor.MakeRoom(height);
+      if (!onLine(*block, item, cursor)) return cursor;
       cursor.y += height;
       cursor.used = true;
     }
   }
-  pages_ = cursor.page + 1;  // the last page is ended even when empty, as PdfWriter::Finish does
+  return cursor;
+}
+
+PartedDocument::PartedDocument(std::vector<const TextBlock*> blocks, std::size_t pagesPerPart)
+    : blocks_(std::move(blocks)), pagesPerPart_(std::max<std::size_t>(pagesPerPart, 1)) {
+  const PageCursor last = WalkLines([](const TextBlock&, const TextBlock::Item&, const PageCursor&) { return true; });
+  pages_ = last.page + 1;  // the last page is ended even when empty, as PdfWriter::Finish does
 }
 
 std::size_t PartedDocument::PartCount() const { return (pages_ + pagesPerPart_ - 1) / pagesPerPart_; }
@@ -402,25 +412,14 @@ std::string PartedDocument::DrawPart(std::size_t part, std::string_view title) c
   std::string pdf;
   PdfWriter writer(&pdf, title);
   std::size_t drawn = first;  // the page the writer is on
-  PageCursor cursor;
-  for (const TextBlock* block : blocks_) {
-    for (const auto& item : block->Items()) {
-      if (item.length == 0) {
-        cursor.y += item.size;
-        continue;
-      }
-      const double height = item.size * 1.4;
-      cursor.MakeRoom(height);
-      if (cursor.page >= end) break;
-      if (cursor.page >= first) {
-        for (; drawn < cursor.page; ++drawn) cairo_show_page(writer.cr_);
-        writer.DrawLine(*block, item, cursor.y);
-      }
-      cursor.y += height;
-      cursor.used = true;
+  WalkLines([&](const TextBlock& block, const TextBlock::Item& item, const PageCursor& cursor) {
+    if (cursor.page >= end) return false;
+    if (cursor.page >= first) {
+      for (; drawn < cursor.page; ++drawn) cairo_show_page(writer.cr_);
+      writer.DrawLine(block, item, cursor.y);
     }
-    if (cursor.page >= end) break;
-  }
+    return true;
+  });
   for (; drawn + 1 < end; ++drawn) cairo_show_page(writer.cr_);
   writer.Finish();
   pdf.shrink_to_fit();

@@ -107,6 +107,9 @@ class PartedDocument {
   std::string DrawPart(std::size_t part, std::string_view title) const;
 
  private:
+  template <class OnLine>
+  PageCursor WalkLines(OnLine&& onLine) const;
+
   std::vector<const TextBlock*> blocks_;
   std::size_t pagesPerPart_;
   std::size_t pages_ = 0;
