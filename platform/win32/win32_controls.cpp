@@ -416,6 +416,15 @@ void PictureBox::Paint(HDC dc) {
   DrawPicture(dc, picture_, into);
 }
 
+// A child window made earlier lies above the ones made after it, so the
+// background picture, made before the fields and buttons drawn on it, would
+// take their clicks. Hit testing passes through it to the window beneath.
+bool PictureBox::Message(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg != WM_NCHITTEST) return false;
+  result = HTTRANSPARENT;
+  return true;
+}
+
 // -------------------------------------------------------------------- ListBox
 
 ListBox::ListBox(Form& form, const Rect96& bounds, HWND parent) : Control(form, bounds, parent) {

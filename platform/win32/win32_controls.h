@@ -207,7 +207,8 @@ class ShadowLabel : public Control {
 };
 
 // A picture drawn from its top-left corner, clipped to the box, scaled with
-// the screen.
+// the screen. It takes no mouse input: the controls placed over it get the
+// clicks, as they would over a static picture.
 class PictureBox : public Control {
  public:
   PictureBox(Form& form, const Rect96& bounds, HWND parent = nullptr);
@@ -216,6 +217,7 @@ class PictureBox : public Control {
  private:
   bool OwnerDrawn() const override { return true; }
   void Paint(HDC dc) override;
+  bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   Picture picture_;
 };
 

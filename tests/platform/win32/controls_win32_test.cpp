@@ -106,6 +106,22 @@ TEST(Win32Controls, TabOrderEnterOnAButtonAndTheFieldsEvents) {
   EXPECT_EQ(typed, L"\rx");
 }
 
+// The main window's background picture is made before the fields and buttons
+// drawn on it; a click on one of them must reach it, not the picture.
+TEST(Win32Controls, ClicksOverThePictureReachTheControlsOnIt) {
+  Form form(L"Veridon", Borderless());
+  form.Add<PictureBox>(Rect96{8, 8, 353, 417});
+  auto& field = form.Add<EditField>(Rect96{157, 347, 111, 21}, L"Enter search word(s)");
+  auto& button = form.Add<GlyphButton>(Rect96{268, 347, 69, 21}, 0);
+  form.Show();
+  for (const Control* c : {static_cast<const Control*>(&field), static_cast<const Control*>(&button)}) {
+    RECT r;
+    GetWindowRect(c->Handle(), &r);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(WindowFromPoint(centre), c->Handle());
+  }
+}
+
 TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {
   Form form(L"Veridon", Borderless());
   auto& link = form.Add<LinkLabel>(Rect96{31, 401, 30, 13}, L"Help");
