@@ -120,3 +120,17 @@ function(veridon_static_deps target)
   set_property(TARGET ${target} PROPERTY VERIDON_STATIC_DEPS ON)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
 endfunction()
+
+# veridon_packed_relocations(TARGET): a position-independent program carries
+# one relocation record per pointer in its data (some 19,000 in the menu, most
+# of them libcrypto's tables), and the dynamic linker reads them all at every
+# start. Packed relative relocations (DT_RELR: glibc 2.36, binutils 2.38 or
+# lld) keep the same addresses in a bitmap of a few KiB: about 0.5 MiB less of
+# the program file read into memory. The program stays position independent.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VERIDON_HAVE_PACKED_RELOCATIONS)
+function(veridon_packed_relocations target)
+  if(VERIDON_HAVE_PACKED_RELOCATIONS AND NOT WIN32)
+    target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+  endif()
+endfunction()
