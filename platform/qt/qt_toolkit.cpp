@@ -280,23 +280,23 @@ class QtMemo : public QtControl<ui::Memo, QPlainTextEdit> {
 class QtListBox : public QtControl<ui::ListBox, TListBox> {
  public:
   QtListBox(const ControlDesc& desc, TListBox* widget) : QtControl(desc, widget) {
-    QObject::connect(w_, &QListWidget::itemSelectionChanged, w_, [this] {
+    QObject::connect(w_, &TListBox::itemSelectionChanged, w_, [this] {
       if (w_->ItemIndex() >= 0 && OnClick) ui::RunHandler(OnClick);
     });
-    QObject::connect(w_, &QListWidget::itemDoubleClicked, w_, [this] {
+    QObject::connect(w_, &QAbstractItemView::doubleClicked, w_, [this] {
       if (OnDblClick) ui::RunHandler(OnDblClick);
     });
   }
   void Clear() override {
     const QSignalBlocker quiet(w_);
-    w_->clear();
+    w_->Clear();
   }
   void Add(const std::string& line) override {
     const QSignalBlocker quiet(w_);
-    w_->addItem(AnsiToQString(line));
+    w_->AddLine(line);
   }
-  int Count() const override { return w_->count(); }
-  std::string Item(int index) const override { return QStringToAnsi(w_->item(index)->text()); }
+  int Count() const override { return w_->Count(); }
+  std::string Item(int index) const override { return w_->Line(index); }
   int ItemIndex() const override { return w_->ItemIndex(); }
   void SetItemIndex(int index) override {
     const QSignalBlocker quiet(w_);

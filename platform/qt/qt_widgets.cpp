@@ -1,6 +1,8 @@
 #include "platform/qt/qt_widgets.h"
 
+#include <QAbstractListModel>
 #include <QEnterEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/qt/qt_text.h"
 #include "platform/ui/glyph_canvas.h"
 #include "platform/ui/glyphs.h"
 
@@ -218,24 +221,95 @@ void TOvcPictureLabel::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ TListBox
 
-TListBox::TListBox(int itemHeight, QWidget* parent) : QListWidget(parent), itemHeight_(itemHeight) {
+// The lines of a list box: their bytes end to end, and where each one ends.
+class AnsiLineModel : public QAbstractListModel {
+ public:
+  explicit AnsiLineModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(ends_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Valid(index)) return {};
+    return AnsiToQString(Line(index.row()));
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!Valid(index)) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  }
+
+  std::string_view Line(int row) const {
+    const auto r = static_cast<std::size_t>(row);
+    const std::uint32_t begin = r == 0 ? 0 : ends_[r - 1];
+    return std::string_view(text_).substr(begin, ends_[r] - begin);
+  }
+
+  void Add(std::string_view line) {
+    const int row = static_cast<int>(ends_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    text_.append(line);
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    endInsertRows();
+  }
+
+  void Clear() {
+    beginResetModel();
+    // The storage of a long list goes with it.
+    std::string().swap(text_);
+    std::vector<std::uint32_t>().swap(ends_);
+    endResetModel();
+  }
+
+ private:
+  bool Valid(const QModelIndex& index) const {
+    return index.isValid() && index.column() == 0 && index.row() >= 0 &&
+           static_cast<std::size_t>(index.row()) < ends_.size();
+  }
+
+  std::string text_;
+  std::vector<std::uint32_t> ends_;
+};
+
+TListBox::TListBox(int itemHeight, QWidget* parent)
+    : QListView(parent), itemHeight_(itemHeight), lines_(new AnsiLineModel(this)) {
+  setModel(lines_);
   setItemDelegate(new FixedHeightDelegate(itemHeight, this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+void TListBox::Clear() {
+  selectionModel()->clear();
+  lines_->Clear();
+}
+
+void TListBox::AddLine(std::string_view ansi) { lines_->Add(ansi); }
+
+int TListBox::Count() const { return lines_->rowCount(); }
+
+std::string TListBox::Line(int index) const {
+  return index < 0 || index >= Count() ? std::string() : std::string(lines_->Line(index));
+}
+
 int TListBox::ItemIndex() const {
-  const auto selected = selectedItems();
-  return selected.isEmpty() ? -1 : row(selected.front());
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 void TListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= count()) {
+  if (index < 0 || index >= Count()) {
     clearSelection();
-    setCurrentRow(-1);
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::ClearAndSelect);
     return;
   }
-  setCurrentRow(index);
+  selectionModel()->setCurrentIndex(lines_->index(index), QItemSelectionModel::ClearAndSelect);
+}
+
+void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QListView::selectionChanged(selected, deselected);
+  emit itemSelectionChanged();
 }
 
 

@@ -8,11 +8,15 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelection>
+#include <QListView>
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veridon::qt {
 
@@ -74,17 +78,35 @@ class TOvcPictureLabel : public QWidget {
   QString text_;
 };
 
-// A list box of text lines with a fixed line height.
-class TListBox : public QListWidget {
+class AnsiLineModel;
+
+// A list box of text lines with a fixed line height, one line selected at a
+// time. The lines stay in their Windows-1252 bytes, one after the other in a
+// single buffer; a line becomes a QString only while the view asks for it (the
+// rows it draws), so that a list of thousands of result lines costs little
+// more than their text.
+class TListBox : public QListView {
   Q_OBJECT
  public:
   explicit TListBox(int itemHeight, QWidget* parent = nullptr);
   int ItemHeight() const { return itemHeight_; }
+  void Clear();
+  void AddLine(std::string_view ansi);
+  int Count() const;
+  std::string Line(int index) const;  // empty outside [0, Count())
   int ItemIndex() const;  // -1 when none is selected
   void SetItemIndex(int index);
 
+ signals:
+  // The selection changed, by the user or by the calls above.
+  void itemSelectionChanged();
+
+ protected:
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
  private:
   int itemHeight_;
+  AnsiLineModel* lines_;
 };
 
 // A horizontal progress meter. It stores any value but fills

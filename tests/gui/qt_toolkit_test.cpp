@@ -5,10 +5,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -291,7 +292,7 @@ TEST_F(QtToolkitTest, ListReportsClickAndDoubleClickButNotWhatCodeSets) {
   EXPECT_EQ(clicks, 0);
   form->Show();
   auto* w = static_cast<TListBox*>(WidgetOf(*form, "list"));
-  const QPoint first = w->visualItemRect(w->item(0)).center();
+  const QPoint first = w->visualRect(w->model()->index(0, 0)).center();
   QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, first);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(list.ItemIndex(), 0);
@@ -300,6 +301,58 @@ TEST_F(QtToolkitTest, ListReportsClickAndDoubleClickButNotWhatCodeSets) {
   EXPECT_EQ(doubles, 1);
   list.Clear();
   EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST_F(QtToolkitTest, ListKeepsItsLinesAndReportsTheKeysMovingTheSelection) {
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(OneOfEach(), nullptr);
+  auto& list = form->Get<ui::ListBox>("list");
+  std::vector<int> clicked;  // ItemIndex at each OnClick
+  list.OnClick = [&] { clicked.push_back(list.ItemIndex()); };
+  // Windows-1252 bytes beyond ASCII, the euro sign, a byte the code page
+  // leaves undefined, an empty line.
+  const std::vector<std::string> lines = {"0002 On Grace", "0016 Gr\xF6\xDF" "e und N\xE4he", "0031 \x80 \x81", ""};
+  for (const std::string& line : lines) list.Add(line);
+  auto* w = static_cast<TListBox*>(WidgetOf(*form, "list"));
+  ASSERT_EQ(list.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list.Item(i), lines[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(w->model()->index(i, 0).data().toString(), AnsiToQString(lines[static_cast<std::size_t>(i)]));
+  }
+  EXPECT_EQ(w->model()->index(1, 0).data().toString(), QString::fromUtf8("0016 Größe und Nähe"));
+  EXPECT_EQ(list.ItemIndex(), -1);
+  // What code selects reports no click; -1 or a line beyond the end selects none.
+  for (const int index : {2, -1, 1, 4, 0}) {
+    SCOPED_TRACE(index);
+    list.SetItemIndex(index);
+    EXPECT_EQ(list.ItemIndex(), index < 4 ? index : -1);
+    EXPECT_EQ(list.SelectedText(), index >= 0 && index < 4 ? lines[static_cast<std::size_t>(index)] : "");
+  }
+  EXPECT_TRUE(clicked.empty());
+  form->Show();
+  w->setFocus();
+  EXPECT_EQ(w->visualRect(w->model()->index(1, 0)).height(), 13);
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_End);
+  QTest::keyClick(w, Qt::Key_Up);
+  EXPECT_EQ(clicked, (std::vector<int>{1, 3, 2}));
+  // A long list: Page Down moves the selection to the last whole line shown,
+  // then a page on, scrolling the list.
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.ItemIndex(), -1);
+  for (int i = 0; i < 500; ++i) list.Add("line " + std::to_string(i));
+  list.SetItemIndex(-1);
+  EXPECT_EQ(clicked.size(), 3u);
+  list.SetItemIndex(0);
+  QTest::keyClick(w, Qt::Key_PageDown);
+  ASSERT_EQ(clicked.size(), 4u);
+  EXPECT_EQ(clicked.back(), 6);  // 7 whole lines of 13 pixels in the 98 inside the frame
+  QTest::keyClick(w, Qt::Key_PageDown);
+  ASSERT_EQ(clicked.size(), 5u);
+  EXPECT_GT(clicked.back(), 6);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return w->verticalScrollBar()->value() > 0; }));  // scrolled once laid out
+  EXPECT_EQ(list.SelectedText(), "line " + std::to_string(clicked.back()));
 }
 
 TEST_F(QtToolkitTest, LinkLabelClicksAndTurnsRedWhileHovered) {
