@@ -51,6 +51,8 @@ void TfrmMain::cmdSearchFulltextExecute() {
   if (!LoadSearchIndexes()) return;
   const std::string text = FieldText(*SucheVolltext);
   FulltextOutcome outcome = RunFulltextSearch(text);
+  // The result lines are copies: the titles' pages can go back to the file cache.
+  ReleaseSearchIndexPages();
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
       GetDialogs().InformationBox("Information", LoadResString(resNoUsableWords));

@@ -371,6 +371,12 @@ std::string_view TitleIndexTitle(const DInternalMap::Entry& entry) {
   return PlacedValue(TitleIndexTitles(), *TitleIndex, position);
 }
 
+void ReleaseSearchIndexPages() {
+  for (const PlacedLists* placed : {&WordIndexLists(), &TitleIndexTitles()}) {
+    if (placed->file) placed->file->ReleasePages();
+  }
+}
+
 void ReleaseSearchIndexes() {
   WordIndexScanCache().Reset();
   WordIndex.reset();

@@ -124,6 +124,13 @@ std::string_view WordIndexNumberList(std::size_t position);
 // The title of an entry of TitleIndex (found in it), the same way.
 std::string_view TitleIndexTitle(const DInternalMap::Entry& entry);
 
+// Lets the system take back the pages of the index files that searches have
+// read (the number lists, the titles): a long-running program calls it once a
+// search's result is made, so that its titles do not stay counted as the
+// program's memory. Later reads bring back the pages they touch; the bytes
+// stay the same.
+void ReleaseSearchIndexPages();
+
 // Unit initialisation: all three indexes none.
 void InitSearchIndexes();
 // Shutdown: releases the indexes that are set (afterwards they are none again).

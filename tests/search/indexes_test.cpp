@@ -186,6 +186,21 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
   }
 }
 
+// Giving back the pages read changes nothing that a search reads, and the next
+// search finds the same.
+TEST_F(Indexes, ReleasedPagesReadTheSame) {
+  WriteIndexes({{"GRACE", "01820231"}, {"LOVE", "0182"}}, {{"0182", "Of grace"}, {"0231", "Of love"}}, {"THE"});
+  ASSERT_TRUE(LoadSearchIndexes());
+  const std::vector<std::string> before = RunFulltextSearch("grace").lines;
+  ASSERT_EQ(before, (std::vector<std::string>{"0182 Of grace", "0231 Of love"}));
+  ReleaseSearchIndexPages();
+  EXPECT_EQ(WordIndexNumberList(0), "01820231");
+  EXPECT_EQ(TitleIndexTitle(TitleIndex->Entries()[1]), "Of love");
+  EXPECT_EQ(RunFulltextSearch("grace").lines, before);
+  ReleaseSearchIndexes();
+  ReleaseSearchIndexPages();  // no index: nothing to give back
+}
+
 // A large word index gets its block filter from a thread of its own after
 // loading; the searches that use it find what the plain scan finds.
 TEST_F(Indexes, LargeIndexGetsItsFilterAfterLoading) {
