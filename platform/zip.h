@@ -1,4 +1,6 @@
-// ZIP archives (PKWARE format) over libzip.
+// ZIP archives (PKWARE format). Reading keeps a compact directory of its own
+// (names, sizes, offsets, CRCs) and reads entries through the open file;
+// writing goes through libzip.
 #pragma once
 
 #include <cstdint>
