@@ -24,10 +24,6 @@ const std::filesystem::path& Scratch() {
 
 }  // namespace
 
-// libzip 1.7 loses a few hundred bytes when it refuses to decrypt a damaged
-// entry; that is its own leak, not the reader's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libzip.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::filesystem::path archive = Scratch() / "data.zip";
   const std::filesystem::path out = Scratch() / "out";
