@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string.h>  // memmem
@@ -93,11 +94,23 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 // same outcome and the same failures.
 
 
-// The values of an index read in place, and the index they belong to.
+// The values of an index read in place, and the index they belong to. A
+// value is kept as the place of its bytes in the file, whose four bytes before
+// it hold its length (a length of 0 or less: the empty string): four bytes a
+// key instead of a pointer and a length.
 struct PlacedLists {
   std::unique_ptr<TMappedFile> file;
-  std::vector<std::string_view> lists;  // by place in key order
+  std::vector<std::uint32_t> starts;  // by place in key order
   const DMap* index = nullptr;
+
+  std::string_view Value(std::size_t position) const {
+    const std::string_view bytes = file->Bytes();
+    const std::size_t start = starts[position];
+    std::uint32_t u = 0;  // little-endian, its last byte the highest
+    for (std::size_t i = 1; i <= 4; ++i) u = (u << 8) | static_cast<std::uint8_t>(bytes[start - i]);
+    const auto n = static_cast<std::int32_t>(u);
+    return n <= 0 ? std::string_view() : bytes.substr(start, static_cast<std::size_t>(n));
+  }
 };
 
 PlacedLists& WordIndexLists() {
@@ -113,7 +126,7 @@ PlacedLists& TitleIndexTitles() {
 // The value at position of index: from the file's bytes when the index was
 // read in place, else the entry's value ("" for a value that is no string).
 std::string_view PlacedValue(const PlacedLists& placed, const DMap& index, std::size_t position) {
-  if (placed.index == &index) return placed.lists[position];
+  if (placed.index == &index) return placed.Value(position);
   const StreamValue& value = index.Entries()[position].value;
   return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
 }
@@ -123,15 +136,18 @@ class PlainMapReader {
  public:
   explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
 
-  bool Read(std::vector<std::string_view>& keys, std::vector<std::string_view>& values) {
+  // The keys, and where each value's bytes begin (PlacedLists). Bytes of
+  // 4 GiB or more are not read this way.
+  bool Read(std::vector<std::string_view>& keys, std::vector<std::uint32_t>& valueStarts) {
+    if (bytes_.size() > UINT32_MAX) return false;
     return ReadPairs(
         [&](std::size_t count) {
           keys.reserve(count);
-          values.reserve(count);
+          valueStarts.reserve(count);
         },
         [&](std::string_view key, std::string_view value) {
           keys.push_back(key);
-          values.push_back(value);
+          valueStarts.push_back(static_cast<std::uint32_t>(value.data() - bytes_.data()));
         });
   }
 
@@ -184,16 +200,13 @@ class PlainMapReader {
     return true;
   }
   // A value of kind String: the tag word 11, the length, the bytes (a
-  // length of 0 or less is the empty string).
+  // length of 0 or less is the empty string, which still begins right after
+  // its length).
   bool String(std::string_view& out) {
     std::string_view tag;
     std::int32_t n = 0;
     if (!Take(2, tag) || tag[0] != 11 || tag[1] != 0 || !Int(n)) return false;
-    if (n <= 0) {
-      out = {};
-      return true;
-    }
-    return Take(static_cast<std::size_t>(n), out);
+    return Take(n <= 0 ? 0 : static_cast<std::size_t>(n), out);
   }
 
   std::string_view bytes_;
@@ -222,8 +235,9 @@ std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed,
   if (!DMapHasPlainLayout()) return nullptr;
   auto file = std::make_unique<TMappedFile>(ResolvePath(path));
   if (file->Bytes().empty()) return nullptr;
-  std::vector<std::string_view> keys, lists;
-  if (!PlainMapReader(file->Bytes()).Read(keys, lists)) return nullptr;
+  std::vector<std::string_view> keys;
+  std::vector<std::uint32_t> starts;
+  if (!PlainMapReader(file->Bytes()).Read(keys, starts)) return nullptr;
   std::vector<DInternalMap::Entry> entries;
   entries.reserve(keys.size());
   for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
@@ -231,7 +245,7 @@ std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed,
   index->InsertAscending(std::move(entries));  // the reader has found them strictly ascending
   if (releasePages) file->ReleasePages();
   placed.file = std::move(file);
-  placed.lists = std::move(lists);
+  placed.starts = std::move(starts);
   placed.index = index.get();
   return index;
 }
