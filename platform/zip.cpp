@@ -18,6 +18,7 @@
 #include "platform/cdpath.h"
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "platform/thread.h"
 #include "platform/timezone.h"
 
 namespace veridon {
@@ -449,16 +450,12 @@ ZipStatus ParseHeader(const unsigned char* fixed, std::string_view variable, boo
   return {};
 }
 
-// An entry of the directory: what extraction needs, and what comparing a
-// central header with its local header needs. The names are kept in one
-// string beside the entries.
-struct Entry {
+// An entry as extraction and the comparison with its local header use it.
+struct EntryInfo {
   std::uint64_t compressedSize;
   std::uint64_t size;
   std::uint64_t offset;
   std::uint32_t crc;
-  std::uint32_t nameEnd;  // the name's end in the names; it starts where the previous one ends
-  std::uint16_t flags;
   std::uint16_t method;
   std::uint16_t dosTime;
   std::uint16_t dosDate;
@@ -467,10 +464,36 @@ struct Entry {
   NameEncoding encoding;
 };
 
+// An entry as the directory keeps it: 32 bytes. Sizes and offsets that need
+// more than 32 bits (ZIP64) are kept beside the entries.
+struct Entry {
+  std::uint32_t compressedSize;
+  std::uint32_t size;
+  std::uint32_t offset;
+  std::uint32_t crc;
+  std::uint32_t nameEnd;  // the name's end in the names; it starts where the previous one ends
+  std::uint16_t method;
+  std::uint16_t dosTime;
+  std::uint16_t dosDate;
+  std::uint16_t versionNeeded;
+  Encryption encryption;
+  NameEncoding encoding;
+  bool wide;  // its sizes and offset are in ZipArchive::wide
+};
+static_assert(sizeof(Entry) == 32);
+
+struct WideEntry {
+  std::size_t index;
+  std::uint64_t compressedSize;
+  std::uint64_t size;
+  std::uint64_t offset;
+};
+
 // An open archive: its file, kept open for extraction, and its directory.
 struct ZipArchive {
   std::unique_ptr<ArchiveFile> file;
   std::vector<Entry> entries;
+  std::vector<WideEntry> wide;  // in the order of their entries
   std::string names;
   bool zip64 = false;
   std::uint64_t directoryOffset = 0;
@@ -492,13 +515,28 @@ struct ZipArchive {
         return Utf8ToAnsi(stored);
     }
   }
+  EntryInfo Info(std::size_t i) const {
+    const Entry& e = entries[i];
+    EntryInfo info{e.compressedSize, e.size, e.offset, e.crc, e.method, e.dosTime, e.dosDate, e.versionNeeded,
+                   e.encryption, e.encoding};
+    if (e.wide) {
+      const auto w = std::lower_bound(wide.begin(), wide.end(), i,
+                                      [](const WideEntry& x, std::size_t index) { return x.index < index; });
+      info.compressedSize = w->compressedSize;
+      info.size = w->size;
+      info.offset = w->offset;
+    }
+    return info;
+  }
   void Add(const Header& h) {
     names += h.name;
-    entries.push_back(Entry{h.compressedSize, h.size, h.offset, h.crc, static_cast<std::uint32_t>(names.size()),
-                            h.flags, h.method, h.dosTime, h.dosDate, h.versionNeeded, h.encryption, h.encoding});
+    const bool isWide = h.compressedSize > 0xFFFFFFFFu || h.size > 0xFFFFFFFFu || h.offset > 0xFFFFFFFFu;
+    if (isWide) wide.push_back(WideEntry{entries.size(), h.compressedSize, h.size, h.offset});
+    entries.push_back(Entry{static_cast<std::uint32_t>(h.compressedSize), static_cast<std::uint32_t>(h.size),
+                            static_cast<std::uint32_t>(h.offset), h.crc, static_cast<std::uint32_t>(names.size()),
+                            h.method, h.dosTime, h.dosDate, h.versionNeeded, h.encryption, h.encoding, isWide});
   }
 };
-
 
 // Reads the central directory that the end record at tail[at] describes.
 // tail holds the file's last bytes, from tailOffset on.
@@ -551,6 +589,7 @@ ZipStatus ReadDirectory(ArchiveFile& file, const std::vector<unsigned char>& tai
   if (commentLength > tail.size() - at - kEocdSize) return Failed(ZIP_ER_INCONS);
 
   archive.entries.clear();
+  archive.wide.clear();
   archive.names.clear();
   archive.entries.reserve(static_cast<std::size_t>(count));
   archive.zip64 = zip64;
@@ -613,6 +652,7 @@ ZipStatus ReadDirectory(ArchiveFile& file, const std::vector<unsigned char>& tai
   }
   if (read != expected || left > 0) return Failed(ZIP_ER_INCONS);
   archive.entries.shrink_to_fit();
+  archive.wide.shrink_to_fit();
   archive.names.shrink_to_fit();
   return {};
 }
@@ -636,10 +676,10 @@ ZipStatus ReadLocalHeader(ArchiveFile& file, std::uint64_t offset, Header& h) {
 // a local header says otherwise. Used to choose between end records when
 // more than one reads as valid.
 std::int64_t Consistency(ArchiveFile& file, const ZipArchive& archive, ZipStatus& error) {
-  std::uint64_t min = archive.Count() > 0 ? archive.entries[0].offset : 0;
+  std::uint64_t min = archive.Count() > 0 ? archive.Info(0).offset : 0;
   std::uint64_t max = min;
   for (std::size_t i = 0; i < archive.Count(); ++i) {
-    const Entry& e = archive.entries[i];
+    const EntryInfo e = archive.Info(i);
     const std::string_view name = archive.StoredName(i);
     min = std::min(min, e.offset);
     if (min > archive.directoryOffset) {
@@ -833,7 +873,7 @@ struct TAbUnZipper::Impl {
 
   // Where the entry's stored bytes begin: after its local header's fixed
   // part, name and extra field.
-  ZipStatus DataStart(const Entry& e, std::uint64_t& start) const {
+  ZipStatus DataStart(const EntryInfo& e, std::uint64_t& start) const {
     ArchiveFile& file = *archive->file;
     if (e.offset + 26 > file.Size()) return Failed(ZIP_ER_INVAL);
     unsigned char lengths[4];
@@ -847,14 +887,14 @@ struct TAbUnZipper::Impl {
 
   // Whether the decrypted header's last byte is the entry's check byte: the
   // CRC's high byte, or (as Info-ZIP writes it) the high byte of its DOS time.
-  static bool PasswordFits(const Entry& e, const unsigned char* header) {
+  static bool PasswordFits(const EntryInfo& e, const unsigned char* header) {
     const int check = header[kPkwareHeaderSize - 1];
     if (check == DosTimeHighByte(DosToTime(e.dosTime, e.dosDate))) return true;
     return check == static_cast<int>(e.crc >> 24);
   }
 
   std::string Copy(std::size_t index, const std::filesystem::path& target) {
-    const Entry& e = archive->entries[index];
+    const EntryInfo e = archive->Info(index);
     const bool encrypted = e.encryption != Encryption::None;
     if (encrypted && password.empty()) return ErrorText(Failed(ZIP_ER_NOPASSWD));
     // An entry of no stored bytes is empty, whatever its header says.
@@ -1054,7 +1094,14 @@ std::future<std::unique_ptr<ZipArchive>> TakeOpenedAhead(const std::string& path
 }  // namespace
 
 void TAbUnZipper::OpenAhead(std::string path) {
-  std::future<std::unique_ptr<ZipArchive>> archive = std::async(std::launch::async, OpenArchive, path);
+  // The thread's pool keeps the pages of the pieces read while opening (the
+  // file's tail, the directory's pieces): they go back once the directory is
+  // read.
+  std::future<std::unique_ptr<ZipArchive>> archive = std::async(std::launch::async, [path] {
+    std::unique_ptr<ZipArchive> opened = OpenArchive(path);
+    ReturnFreedMemory();
+    return opened;
+  });
   const std::lock_guard lock(gAheadMutex);
   gAhead.Discard();
   gAhead.path = std::move(path);

@@ -261,9 +261,9 @@ std::string Deflated(std::string_view bytes) { return TZipWriter::Deflate(bytes)
 // An entry of an archive made by hand.
 struct Made {
   Made(std::string n, std::string c, std::uint16_t m = 8, std::uint16_t f = 0, std::string cx = {},
-       std::string lx = {}, bool z = false, bool d = false)
+       std::string lx = {}, bool z = false, bool d = false, std::uint64_t claimed = 0)
       : name(std::move(n)), content(std::move(c)), method(m), flags(f), centralExtra(std::move(cx)),
-        localExtra(std::move(lx)), zip64(z), dataDescriptor(d) {}
+        localExtra(std::move(lx)), zip64(z), dataDescriptor(d), claimedSize(claimed) {}
   std::string name;
   std::string content;
   std::uint16_t method = 8;  // 0 stored, 8 deflated
@@ -272,6 +272,7 @@ struct Made {
   std::string localExtra;
   bool zip64 = false;  // sizes and offset in a ZIP64 extra field
   bool dataDescriptor = false;
+  std::uint64_t claimedSize = 0;  // the size the ZIP64 field gives, when not the content's
 };
 
 struct MadeArchive {
@@ -293,8 +294,9 @@ std::string Build(const MadeArchive& a) {
     std::string localExtra = e.localExtra;
     std::string centralExtra = e.centralExtra;
     if (e.zip64) {
-      localExtra += Le(1, 2) + Le(16, 2) + Le(e.content.size(), 8) + Le(data.size(), 8);
-      centralExtra += Le(1, 2) + Le(24, 2) + Le(e.content.size(), 8) + Le(data.size(), 8) + Le(offset, 8);
+      const std::uint64_t size = e.claimedSize != 0 ? e.claimedSize : e.content.size();
+      localExtra += Le(1, 2) + Le(16, 2) + Le(size, 8) + Le(data.size(), 8);
+      centralExtra += Le(1, 2) + Le(24, 2) + Le(size, 8) + Le(data.size(), 8) + Le(offset, 8);
     }
     const std::uint32_t size32 = e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(e.content.size());
     const std::uint32_t comp32 = e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data.size());
@@ -396,6 +398,11 @@ TEST(ZipReader, RecordsOfOtherWritersReadAsWithLibzip) {
   } cases[] = {
       {"stored and deflated", {{{"a.txt", text, 0}, {"b.txt", text, 8}}}},
       {"ZIP64 entries and end record", {{{"a.txt", text, 8, 0, "", "", true}, {"b.txt", "bb", 0, 0, "", "", true}}, "", true}},
+      {"ZIP64 sizes beyond 32 bits",
+       {{{"big.txt", text, 8, 0, "", "", true, false, 0x100000005ull},
+         {"big.bin", "stored", 0, 0, "", "", true, false, 0x100000006ull}},
+        "",
+        true}},
       {"ZIP64 end record only", {{{"a.txt", text}}, "", true}},
       {"archive comment", {{{"a.txt", text}}, "made by hand; PK\5\6 in a comment"}},
       {"data descriptor", {{{"a.txt", text, 8, 0, "", "", false, true}}}},
