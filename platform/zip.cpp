@@ -495,7 +495,6 @@ struct ZipArchive {
   std::vector<Entry> entries;
   std::vector<WideEntry> wide;  // in the order of their entries
   std::string names;
-  bool zip64 = false;
   std::uint64_t directoryOffset = 0;
 
   std::size_t Count() const { return entries.size(); }
@@ -592,7 +591,6 @@ ZipStatus ReadDirectory(ArchiveFile& file, const std::vector<unsigned char>& tai
   archive.wide.clear();
   archive.names.clear();
   archive.entries.reserve(static_cast<std::size_t>(count));
-  archive.zip64 = zip64;
   archive.directoryOffset = offset;
 
   // The directory's bytes: from the tail when it lies there, else read from
