@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/autorun_main.h"
 #include "app/program.h"
@@ -21,6 +24,14 @@
 #include "platform/ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
+#if defined(__GLIBC__)
+  // One memory pool for all threads. glibc gives each new thread a pool of its
+  // own, and each keeps pages after its thread has ended (the verification's
+  // hash threads, the archive and font threads: about 0.7 MiB for as long as
+  // the menu stays open). The menu's threads allocate little, so sharing one
+  // pool costs them nothing measurable.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // The font configuration (dozens of files to parse) is loaded, and then the
   // main window's background picture decoded, while the units initialise and
   // the toolkit connects to the display; the toolkit's font database, built
