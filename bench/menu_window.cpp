@@ -5,21 +5,39 @@
 // none of the menu's work: no data archive, no verification, no handlers.
 // What this program costs over the minimal Qt window is what the windows as
 // designed cost; the menu can come close to it, not below it.
+//
+//   menu-window [--results FILE]
+//
+// With --results, once the main window is up, the full-text result window is
+// shown too, its list filled with the lines of FILE (what a search would
+// show): the floor of the memory after a search, without the search's data.
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/autorun_main.h"
+#include "search/SuchVolltext.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);  // as the menu does
+#endif
+  const char* results = argc == 3 && std::strcmp(argv[1], "--results") == 0 ? argv[2] : nullptr;
   veridon::qt::ClaimBackgroundPicture();
   std::jthread fontConfiguration([] {
     FcInit();
@@ -38,5 +56,16 @@ int main(int argc, char* argv[]) {
   progress->Show();
   const std::unique_ptr<veridon::ui::Form> error = toolkit.CreateForm(veridon::TfrmError::Layout(), nullptr);
   main->Show();
+  std::unique_ptr<veridon::ui::Form> resultWindow;
+  if (results != nullptr) {
+    QTimer::singleShot(100, [&] {
+      resultWindow = toolkit.CreateForm(veridon::TfrmSuchVolltext::Layout(), main.get());
+      auto& list = resultWindow->Get<veridon::ui::ListBox>("BegriffBox");
+      std::ifstream lines(results);
+      for (std::string line; std::getline(lines, line);) list.Add(line);
+      list.SetItemIndex(-1);
+      resultWindow->Show();
+    });
+  }
   return QApplication::exec();
 }
