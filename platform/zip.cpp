@@ -18,7 +18,6 @@
 #include "platform/cdpath.h"
 #include "platform/files.h"
 #include "platform/stream.h"
-#include "platform/thread.h"
 #include "platform/timezone.h"
 
 namespace veridon {
@@ -1092,14 +1091,7 @@ std::future<std::unique_ptr<ZipArchive>> TakeOpenedAhead(const std::string& path
 }  // namespace
 
 void TAbUnZipper::OpenAhead(std::string path) {
-  // The thread's pool keeps the pages of the pieces read while opening (the
-  // file's tail, the directory's pieces): they go back once the directory is
-  // read.
-  std::future<std::unique_ptr<ZipArchive>> archive = std::async(std::launch::async, [path] {
-    std::unique_ptr<ZipArchive> opened = OpenArchive(path);
-    ReturnFreedMemory();
-    return opened;
-  });
+  std::future<std::unique_ptr<ZipArchive>> archive = std::async(std::launch::async, OpenArchive, path);
   const std::lock_guard lock(gAheadMutex);
   gAhead.Discard();
   gAhead.path = std::move(path);
