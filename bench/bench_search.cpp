@@ -106,7 +106,8 @@ fs::path SyntheticCd() {
 // their number lists), as a reader would type common words.
 std::vector<std::string> QueryWords() {
   std::vector<std::pair<std::size_t, std::string>> byFrequency;
-  for (const auto& entry : *WordIndex) byFrequency.emplace_back(entry.value.AsString().size(), entry.key.AsString());
+  for (std::size_t k = 0; k < WordIndex.Size(); ++k)
+    byFrequency.emplace_back(WordIndex.Value(k).size(), std::string(WordIndex.Key(k)));
   std::sort(byFrequency.begin(), byFrequency.end(), std::greater<>());
   std::vector<std::string> words;
   for (std::size_t rank : {40, 80, 160}) words.push_back(byFrequency[std::min(rank, byFrequency.size() - 1)].second);
@@ -162,7 +163,7 @@ void BM_FirstSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(RunFulltextSearch(word));
   }
   state.SetLabel(Label(word));
-  state.counters["keys"] = static_cast<double>(WordIndex->Size());
+  state.counters["keys"] = static_cast<double>(WordIndex.Size());
 }
 BENCHMARK(BM_FirstSearch)->ArgName("cd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -200,7 +201,7 @@ void BM_WarmSearchOneLetter(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(RunFulltextSearch("e"));
   if (replace) DebugLog.SetTransport(previous);
-  state.counters["keys"] = static_cast<double>(WordIndex->Size());
+  state.counters["keys"] = static_cast<double>(WordIndex.Size());
 }
 BENCHMARK(BM_WarmSearchOneLetter)
     ->ArgNames({"cd", "transport"})

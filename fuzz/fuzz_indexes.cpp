@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (veridon::TryLoadSearchIndexes().empty()) {
     for (const char* text : {"frieden", "wort und", "o", "\xC4gypten"}) (void)veridon::RunFulltextSearch(text);
     if (veridon::WordIndex) {
-      for (std::size_t i = 0; i < veridon::WordIndex->Size(); ++i) (void)veridon::WordIndexNumberList(i);
+      for (std::size_t i = 0; i < veridon::WordIndex.Size(); ++i) {
+        (void)veridon::WordIndex.Key(i);
+        (void)veridon::WordIndex.Value(i);
+      }
     }
     (void)veridon::BookletResultLines("000101820182a");
   }

@@ -21,40 +21,136 @@
 
 namespace veridon {
 
-std::unique_ptr<DMap> WordIndex;
-std::unique_ptr<DMap> TitleIndex;
+SearchIndex WordIndex;
+SearchIndex TitleIndex;
 std::unique_ptr<DSet> StopWords;
 
-namespace {
-
-// The scan layout and the index it was built for, and its block filter. The
-// filter is built on a thread of its own that only reads the scan; it is
-// handed over through `filterReady`. The thread is stopped and joined before
-// the scan changes or goes (the member declared last is destroyed first, and
-// a jthread asks its thread to stop before joining it).
-struct ScanCache {
+// The scan layout of an index, and its block filter. The filter is built on
+// a thread of its own that only reads the scan; it is handed over through
+// `filterReady`. The thread is stopped and joined before the scan goes (the
+// member declared last is destroyed first, and a jthread asks its thread to
+// stop before joining it).
+struct SearchIndex::ScanState {
   WordKeyScan scan;
-  const DMap* builtFor = nullptr;
   std::unique_ptr<KeyBlockFilter> filter;  // written by the builder before filterReady
   std::atomic<bool> filterReady{false};
   std::jthread builder;
+};
 
-  void Reset() {
-    if (builder.joinable()) {
-      builder.request_stop();  // a filter that nobody will use is not finished
-      builder.join();
-    }
-    filterReady.store(false);
-    filter.reset();
-    scan = WordKeyScan();
-    builtFor = nullptr;
+// An index read in place: the mapped file, and where the bytes of each key
+// and value begin in it, by place in key order. The four bytes before each
+// hold its length (a length of 0 or less: the empty string): four bytes a
+// text instead of a pointer and a length. Without keyStarts the keys are
+// those of the index's scan layout (the word index, whose scan needs them
+// laid out anyway).
+struct SearchIndex::Placed {
+  std::unique_ptr<TMappedFile> file;
+  std::vector<std::uint32_t> keyStarts;
+  std::vector<std::uint32_t> valueStarts;
+
+  std::string_view TextAt(std::uint32_t start) const {
+    const std::string_view bytes = file->Bytes();
+    std::uint32_t u = 0;  // little-endian, its last byte the highest
+    for (std::size_t i = 1; i <= 4; ++i) u = (u << 8) | static_cast<std::uint8_t>(bytes[start - i]);
+    const auto n = static_cast<std::int32_t>(u);
+    return n <= 0 ? std::string_view() : bytes.substr(start, static_cast<std::size_t>(n));
   }
 };
 
-ScanCache& WordIndexScanCache() {
-  static ScanCache cache;
-  return cache;
+namespace {
+
+std::string_view TextOf(const StreamValue& value) {
+  return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
 }
+
+}  // namespace
+
+SearchIndex::SearchIndex() = default;
+
+SearchIndex::~SearchIndex() { reset(); }
+
+void SearchIndex::reset() {
+  if (scan_ && scan_->builder.joinable()) scan_->builder.request_stop();  // a filter nobody will use
+  scan_.reset();
+  placed_.reset();
+  map_.reset();
+}
+
+SearchIndex& SearchIndex::operator=(std::unique_ptr<DMap> map) {
+  reset();
+  map_ = std::move(map);
+  return *this;
+}
+
+std::size_t SearchIndex::Size() const {
+  if (map_) return map_->Size();
+  return placed_ ? placed_->valueStarts.size() : 0;
+}
+
+std::string_view SearchIndex::Key(std::size_t position) const {
+  if (map_) return TextOf(map_->Entries()[position].key);
+  if (placed_->keyStarts.empty()) return scan_->scan.Key(position);
+  return placed_->TextAt(placed_->keyStarts[position]);
+}
+
+std::string_view SearchIndex::Value(std::size_t position) const {
+  if (map_) return TextOf(map_->Entries()[position].value);
+  return placed_->TextAt(placed_->valueStarts[position]);
+}
+
+std::size_t SearchIndex::Find(std::string_view key) const {
+  if (map_) {
+    const DInternalMap::Entry* entry = map_->Find(key);
+    return entry ? static_cast<std::size_t>(entry - map_->Entries().data()) : npos;
+  }
+  // The keys of an index read in place are strings, strictly ascending in
+  // byte order (string_view compares bytes as unsigned, as the map does).
+  std::size_t low = 0, high = Size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (Key(middle) < key) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < Size() && Key(low) == key ? low : npos;
+}
+
+std::size_t SearchIndex::Find(const StreamValue& key) const {
+  if (map_) {
+    const DInternalMap::Entry* entry = map_->Find(key);
+    return entry ? static_cast<std::size_t>(entry - map_->Entries().data()) : npos;
+  }
+  // Only a String key equals one of the keys read in place.
+  return key.Kind() == ValueKind::String ? Find(std::string_view(key.AsString())) : npos;
+}
+
+const WordKeyScan& SearchIndex::Scan() const {
+  if (!scan_) {
+    // Laid out once per index (an index is never changed once set).
+    scan_ = std::make_unique<ScanState>();
+    if (map_) {
+      scan_->scan = WordKeyScan(*map_);
+    } else if (placed_) {
+      std::size_t total = 0;
+      for (std::size_t k = 0; k < Size(); ++k) total += Key(k).size() + 1;
+      std::string buffer;
+      std::vector<std::size_t> starts;
+      buffer.reserve(total);
+      starts.reserve(Size() + 1);
+      for (std::size_t k = 0; k < Size(); ++k) {
+        starts.push_back(buffer.size());
+        buffer.append(Key(k)).push_back(WordKeyScan::kSeparator);
+      }
+      starts.push_back(buffer.size());
+      scan_->scan = WordKeyScan(std::move(buffer), std::move(starts));
+    }
+  }
+  return scan_->scan;
+}
+
+namespace {
 
 class ELoadFailure : public std::runtime_error {
  public:
@@ -77,15 +173,16 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 }
 
 
-// ---- the word index read in place ----
+// ---- the indexes read in place ----
 //
 // The word index is the largest file the program reads (megabytes of number
 // lists, of which a search needs those of the few matching keys). Read as
 // any object stream it becomes one allocated string per list: most of a
 // search process's time goes into allocating and filling them. So the file
-// is mapped into memory as it is, WordIndex gets its keys, and the number
-// lists stay in the mapping, reached with WordIndexNumberList. The title
-// index is read the same way (TitleIndexTitle).
+// is mapped into memory as it is, and WordIndex keeps its keys once, laid out
+// for the scan, and the places of the number lists in the mapping. The title
+// index is read the same way, its keys too left in the mapping (it is
+// searched by bisection).
 //
 // Only a file of the plain layout that mastering writes is read this way: a
 // DMap record of String keys and values in strictly ascending key order.
@@ -93,62 +190,47 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
 // kinds, keys out of order) is read by the object stream as before, with the
 // same outcome and the same failures.
 
-
-// The values of an index read in place, and the index they belong to. A
-// value is kept as the place of its bytes in the file, whose four bytes before
-// it hold its length (a length of 0 or less: the empty string): four bytes a
-// key instead of a pointer and a length.
-struct PlacedLists {
-  std::unique_ptr<TMappedFile> file;
-  std::vector<std::uint32_t> starts;  // by place in key order
-  const DMap* index = nullptr;
-
-  std::string_view Value(std::size_t position) const {
-    const std::string_view bytes = file->Bytes();
-    const std::size_t start = starts[position];
-    std::uint32_t u = 0;  // little-endian, its last byte the highest
-    for (std::size_t i = 1; i <= 4; ++i) u = (u << 8) | static_cast<std::uint8_t>(bytes[start - i]);
-    const auto n = static_cast<std::int32_t>(u);
-    return n <= 0 ? std::string_view() : bytes.substr(start, static_cast<std::size_t>(n));
-  }
-};
-
-PlacedLists& WordIndexLists() {
-  static PlacedLists lists;
-  return lists;
-}
-
-PlacedLists& TitleIndexTitles() {
-  static PlacedLists titles;
-  return titles;
-}
-
-// The value at position of index: from the file's bytes when the index was
-// read in place, else the entry's value ("" for a value that is no string).
-std::string_view PlacedValue(const PlacedLists& placed, const DMap& index, std::size_t position) {
-  if (placed.index == &index) return placed.Value(position);
-  const StreamValue& value = index.Entries()[position].value;
-  return value.Kind() == ValueKind::String ? std::string_view(value.AsString()) : std::string_view();
-}
-
 // Reads the plain word index layout from bytes; false for anything else.
 class PlainMapReader {
  public:
   explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
 
-  // The keys, and where each value's bytes begin (PlacedLists). Bytes of
-  // 4 GiB or more are not read this way.
-  bool Read(std::vector<std::string_view>& keys, std::vector<std::uint32_t>& valueStarts) {
+  // Where each key's and each value's bytes begin (SearchIndex::Placed).
+  // Bytes of 4 GiB or more are not read this way.
+  bool Read(std::vector<std::uint32_t>& keyStarts, std::vector<std::uint32_t>& valueStarts) {
     if (bytes_.size() > UINT32_MAX) return false;
     return ReadPairs(
         [&](std::size_t count) {
-          keys.reserve(count);
+          keyStarts.reserve(count);
           valueStarts.reserve(count);
         },
         [&](std::string_view key, std::string_view value) {
-          keys.push_back(key);
-          valueStarts.push_back(static_cast<std::uint32_t>(value.data() - bytes_.data()));
+          keyStarts.push_back(Place(key));
+          valueStarts.push_back(Place(value));
         });
+  }
+
+  // The keys laid out for the scan (WordKeyScan), and where each value's
+  // bytes begin. A first pass finds the layout's size, so that the second
+  // fills buffers of the final size and leaves nothing behind to free.
+  bool ReadLaidOut(std::string& keys, std::vector<std::size_t>& keyOffsets, std::vector<std::uint32_t>& valueStarts) {
+    if (bytes_.size() > UINT32_MAX) return false;
+    std::size_t pairs = 0, keyBytes = 0;
+    if (!ReadPairs([&](std::size_t count) { pairs = count; },
+                   [&](std::string_view key, std::string_view) { keyBytes += key.size() + 1; }))
+      return false;
+    pos_ = 0;
+    keys.reserve(keyBytes);
+    keyOffsets.reserve(pairs + 1);
+    valueStarts.reserve(pairs);
+    ReadPairs([](std::size_t) {},
+              [&](std::string_view key, std::string_view value) {
+                keyOffsets.push_back(keys.size());
+                keys.append(key).push_back(WordKeyScan::kSeparator);
+                valueStarts.push_back(Place(value));
+              });
+    keyOffsets.push_back(keys.size());
+    return true;
   }
 
   // Whether bytes hold the layout, keeping nothing.
@@ -209,6 +291,8 @@ class PlainMapReader {
     return Take(n <= 0 ? 0 : static_cast<std::size_t>(n), out);
   }
 
+  std::uint32_t Place(std::string_view text) const { return static_cast<std::uint32_t>(text.data() - bytes_.data()); }
+
   std::string_view bytes_;
   std::size_t pos_ = 0;
   std::uint8_t nameLength_ = 0;
@@ -229,29 +313,8 @@ bool DMapHasPlainLayout() {
   return registered == 1;
 }
 
-// An index file read in place into placed; null when it is not of the plain
-// layout. With releasePages, the pages read while loading are given back.
-std::unique_ptr<DMap> ReadMapInPlace(std::string_view path, PlacedLists& placed, bool releasePages) {
-  if (!DMapHasPlainLayout()) return nullptr;
-  auto file = std::make_unique<TMappedFile>(ResolvePath(path));
-  if (file->Bytes().empty()) return nullptr;
-  std::vector<std::string_view> keys;
-  std::vector<std::uint32_t> starts;
-  if (!PlainMapReader(file->Bytes()).Read(keys, starts)) return nullptr;
-  std::vector<DInternalMap::Entry> entries;
-  entries.reserve(keys.size());
-  for (std::string_view key : keys) entries.push_back({StreamValue::FromString(std::string(key)), StreamValue()});
-  auto index = std::make_unique<DMap>();
-  index->InsertAscending(std::move(entries));  // the reader has found them strictly ascending
-  if (releasePages) file->ReleasePages();
-  placed.file = std::move(file);
-  placed.starts = std::move(starts);
-  placed.index = index.get();
-  return index;
-}
-
 // Whether an index file is of the plain layout, read in place as
-// ReadMapInPlace would read it, keeping nothing.
+// IndexLoading::ReadInPlace would read it, keeping nothing.
 bool MapInPlaceReadable(std::string_view path) {
   if (!DMapHasPlainLayout()) return false;
   const TMappedFile file(ResolvePath(path));
@@ -341,63 +404,73 @@ KeyBlockFilter::KeyBlockFilter(const WordKeyScan& scan, std::stop_token stop) {
   complete_ = true;
 }
 
-const WordKeyScan& WordIndexScan() {
-  ScanCache& cache = WordIndexScanCache();
-  if (cache.builtFor != WordIndex.get()) {
-    // Built once per loaded index (the index is never changed after loading).
-    cache.Reset();
-    if (WordIndex) cache.scan = WordKeyScan(*WordIndex);
-    cache.builtFor = WordIndex.get();
+// What loading does with the inside of a SearchIndex.
+struct IndexLoading {
+  // Reads an index file in place into index (none); false, leaving index
+  // none, when the file is not of the plain layout. With laidOut, the keys
+  // are kept in the layout of the scan, and the scan is ready. With
+  // releasePages, the pages read while loading are given back.
+  static bool ReadInPlace(SearchIndex& index, std::string_view path, bool laidOut, bool releasePages) {
+    if (!DMapHasPlainLayout()) return false;
+    auto placed = std::make_unique<SearchIndex::Placed>();
+    placed->file = std::make_unique<TMappedFile>(ResolvePath(path));
+    PlainMapReader reader(placed->file->Bytes());
+    if (placed->file->Bytes().empty()) return false;
+    std::unique_ptr<SearchIndex::ScanState> scan;
+    if (laidOut) {
+      std::string keys;
+      std::vector<std::size_t> offsets;
+      if (!reader.ReadLaidOut(keys, offsets, placed->valueStarts)) return false;
+      scan = std::make_unique<SearchIndex::ScanState>();
+      scan->scan = WordKeyScan(std::move(keys), std::move(offsets));
+    } else if (!reader.Read(placed->keyStarts, placed->valueStarts)) {
+      return false;
+    }
+    if (releasePages) placed->file->ReleasePages();
+    index.reset();
+    index.placed_ = std::move(placed);
+    index.scan_ = std::move(scan);
+    return true;
   }
-  return cache.scan;
-}
 
-const KeyBlockFilter* WordIndexFilter() {
-  ScanCache& cache = WordIndexScanCache();
-  if (cache.builtFor != WordIndex.get() || !cache.filterReady.load(std::memory_order_acquire)) return nullptr;
-  return cache.filter.get();
-}
+  // Starts building the filter of the index's scan, when it is worth it.
+  static void StartFilter(const SearchIndex& index) {
+    index.Scan();
+    SearchIndex::ScanState& state = *index.scan_;
+    if (state.scan.KeyCount() < KeyBlockFilter::kWorthFromKeys || state.builder.joinable()) return;
+    state.builder = std::jthread([&state](std::stop_token stop) {
+      auto filter = std::make_unique<KeyBlockFilter>(state.scan, stop);
+      if (!filter->Complete()) return;
+      state.filter = std::move(filter);
+      state.filterReady.store(true, std::memory_order_release);
+    });
+  }
 
-namespace {
+  static const KeyBlockFilter* Filter(const SearchIndex& index) {
+    if (!index.scan_ || !index.scan_->filterReady.load(std::memory_order_acquire)) return nullptr;
+    return index.scan_->filter.get();
+  }
 
-// Starts building the filter of the scan just laid out, when it is worth it.
-void StartWordIndexFilter() {
-  ScanCache& cache = WordIndexScanCache();
-  if (cache.scan.KeyCount() < KeyBlockFilter::kWorthFromKeys || cache.builder.joinable()) return;
-  cache.builder = std::jthread([&cache](std::stop_token stop) {
-    auto filter = std::make_unique<KeyBlockFilter>(cache.scan, stop);
-    if (!filter->Complete()) return;
-    cache.filter = std::move(filter);
-    cache.filterReady.store(true, std::memory_order_release);
-  });
-}
+  static void ReleasePages(const SearchIndex& index) {
+    if (index.placed_) index.placed_->file->ReleasePages();
+  }
+};
 
-}  // namespace
+const WordKeyScan& WordIndexScan() { return WordIndex.Scan(); }
+
+const KeyBlockFilter* WordIndexFilter() { return IndexLoading::Filter(WordIndex); }
 
 void InitSearchIndexes() { ReleaseSearchIndexes(); }
 
-std::string_view WordIndexNumberList(std::size_t position) {
-  return PlacedValue(WordIndexLists(), *WordIndex, position);
-}
-
-std::string_view TitleIndexTitle(const DInternalMap::Entry& entry) {
-  const auto position = static_cast<std::size_t>(&entry - TitleIndex->Entries().data());
-  return PlacedValue(TitleIndexTitles(), *TitleIndex, position);
-}
-
 void ReleaseSearchIndexPages() {
-  for (const PlacedLists* placed : {&WordIndexLists(), &TitleIndexTitles()}) {
-    if (placed->file) placed->file->ReleasePages();
-  }
+  IndexLoading::ReleasePages(WordIndex);
+  IndexLoading::ReleasePages(TitleIndex);
 }
 
 void ReleaseSearchIndexes() {
-  WordIndexScanCache().Reset();
   WordIndex.reset();
   TitleIndex.reset();
   StopWords.reset();
-  WordIndexLists() = PlacedLists();
-  TitleIndexTitles() = PlacedLists();
 }
 
 namespace {
@@ -410,19 +483,19 @@ std::string ReadSearchIndexes(bool keepWords) {
   std::string_view reading = kWordIndexPath;
   try {
     if (keepWords) {
-      // The keys are copied; of the number lists a search reads only those of
-      // the keys it matches, so the pages read while loading are given back.
-      WordIndex = ReadMapInPlace(kWordIndexPath, WordIndexLists(), true);
-      if (!WordIndex) WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
-      WordIndexScan();  // lays out the keys for the scan now, while loading
-      StartWordIndexFilter();
+      // The keys are copied into the scan's layout; of the number lists a
+      // search reads only those of the keys it matches, so the pages read
+      // while loading are given back.
+      if (!IndexLoading::ReadInPlace(WordIndex, kWordIndexPath, true, true))
+        WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+      IndexLoading::StartFilter(WordIndex);  // lays out the keys now, while loading, if not yet
     } else if (!MapInPlaceReadable(kWordIndexPath)) {
-      // What ReadMapInPlace does not read, the object stream reads and judges.
+      // What IndexLoading::ReadInPlace does not read, the object stream reads and judges.
       ReadIndexFile<DMap>(kWordIndexPath, "DMap");
     }
     reading = kTitleIndexPath;
-    TitleIndex = ReadMapInPlace(kTitleIndexPath, TitleIndexTitles(), false);
-    if (!TitleIndex) TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
+    if (!IndexLoading::ReadInPlace(TitleIndex, kTitleIndexPath, false, false))
+      TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
     reading = kStopWordsPath;
     StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");
   } catch (const std::exception& e) {

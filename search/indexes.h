@@ -3,26 +3,82 @@
 // and stay in memory until shutdown.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <stop_token>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/Containers.h"
 
 namespace veridon {
 
-// "09_data\kw.od": index word -> number list. Read from its file, the map
-// holds the keys only and the number lists stay in the file's bytes (see
-// WordIndexNumberList); set otherwise, the values are the number lists.
-extern std::unique_ptr<DMap> WordIndex;
-// "09_data\kwt.od": proclamation number -> title. Like WordIndex, read from
-// its file it holds the keys only (see TitleIndexTitle).
-extern std::unique_ptr<DMap> TitleIndex;
+class WordKeyScan;
+
+// A search index: text keys in ascending byte order, each with a text. Set
+// as a DMap (the object stream's reading of a file not of the plain layout
+// that mastering writes, or an index made in memory), it answers from the
+// map; read from its file in place, it keeps only the places of the keys and
+// values in the mapped file (the word index: its keys once, in the layout of
+// its scan), and the texts stay in the file's bytes. Both forms answer the
+// same.
+class SearchIndex {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  SearchIndex();
+  ~SearchIndex();
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
+  // Sets the index to map (nullptr: none).
+  SearchIndex& operator=(std::unique_ptr<DMap> map);
+  SearchIndex& operator=(std::nullptr_t) {
+    reset();
+    return *this;
+  }
+  // Back to none.
+  void reset();
+
+  // Whether the index is set.
+  explicit operator bool() const { return map_ != nullptr || placed_ != nullptr; }
+
+  std::size_t Size() const;
+  // The key and the value at position (the place in key order, below
+  // Size()); a key or value that is no string reads as "".
+  std::string_view Key(std::size_t position) const;
+  std::string_view Value(std::size_t position) const;
+  // The position of the entry whose key is key (compared as a DMap compares
+  // keys: a String key byte by byte, unsigned), or npos.
+  std::size_t Find(std::string_view key) const;
+  std::size_t Find(const StreamValue& key) const;
+
+  // The map when the index was set as one, else nullptr.
+  const DMap* Map() const { return map_.get(); }
+
+  // The keys laid out for the substring scan: built with the index when it
+  // is read in place, else on first use (empty while the index is none).
+  const WordKeyScan& Scan() const;
+
+ private:
+  friend struct IndexLoading;
+  struct Placed;
+  struct ScanState;
+
+  std::unique_ptr<DMap> map_;
+  std::unique_ptr<Placed> placed_;
+  // Declared last, so that it goes first: its filter thread reads the keys.
+  mutable std::unique_ptr<ScanState> scan_;
+};
+
+// "09_data\kw.od": index word -> number list.
+extern SearchIndex WordIndex;
+// "09_data\kwt.od": proclamation number -> title.
+extern SearchIndex TitleIndex;
 // "09_data\kws.od": the words refused as search words.
 extern std::unique_ptr<DSet> StopWords;
 
@@ -43,6 +99,9 @@ class WordKeyScan {
 
   WordKeyScan() = default;
   explicit WordKeyScan(const DMap& index);
+  // A layout made elsewhere: buffer and starts as described above.
+  WordKeyScan(std::string buffer, std::vector<std::size_t> starts)
+      : buffer_(std::move(buffer)), starts_(std::move(starts)) {}
 
   std::size_t KeyCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   const std::string& Buffer() const { return buffer_; }
@@ -56,6 +115,10 @@ class WordKeyScan {
   void ForEachMatchingKey(std::string_view word, OnKey&& onKey, const KeyBlockFilter* filter = nullptr) const;
 
   const std::vector<std::size_t>& Starts() const { return starts_; }
+  // The key at position k (below KeyCount()), without its separator.
+  std::string_view Key(std::size_t k) const {
+    return std::string_view(buffer_.data() + starts_[k], starts_[k + 1] - starts_[k] - 1);
+  }
 
  private:
   template <class OnKey>
@@ -117,13 +180,6 @@ const WordKeyScan& WordIndexScan();
 // searches use it once it is complete.
 const KeyBlockFilter* WordIndexFilter();
 
-// The number list of the WordIndex entry at position (its place in key
-// order; WordIndex must be set): the mapped file's bytes for an index read
-// from its file, else the entry's value ("" for a value that is no string).
-std::string_view WordIndexNumberList(std::size_t position);
-// The title of an entry of TitleIndex (found in it), the same way.
-std::string_view TitleIndexTitle(const DInternalMap::Entry& entry);
-
 // Lets the system take back the pages of the index files that searches have
 // read (the number lists, the titles): a long-running program calls it once a
 // search's result is made, so that its titles do not stay counted as the
@@ -179,8 +235,7 @@ void WordKeyScan::ForEachMatchingKey(std::string_view word, OnKey&& onKey, const
     // Not a normalised word; a match could span keys in the buffer, so test
     // the keys one by one.
     for (std::size_t k = 0; k < KeyCount(); ++k) {
-      const std::string_view key(buffer_.data() + starts_[k], starts_[k + 1] - starts_[k] - 1);
-      if (key.find(word) != std::string_view::npos) onKey(k);
+      if (Key(k).find(word) != std::string_view::npos) onKey(k);
     }
     return;
   }

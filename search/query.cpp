@@ -194,8 +194,8 @@ std::vector<std::string> FulltextQueryWords(std::string_view fieldText) {
 namespace {
 
 // The diagnostic of one matching key.
-void WriteHitMessage(std::string& message, const DInternalMap::Entry& entry, std::string_view list) {
-  message.assign("Adding Result ").append(KeyText(entry)).append(" to result set");
+void WriteHitMessage(std::string& message, std::string_view key, std::string_view list) {
+  message.assign("Adding Result ").append(key).append(" to result set");
   DebugLog.MessageWithData(message, list);
 }
 
@@ -204,11 +204,9 @@ void WriteHitMessage(std::string& message, const DInternalMap::Entry& entry, std
 void CollectHits(std::string_view word, HitCollector& collector, std::vector<std::size_t>* positions) {
   if (word.empty() || !WordIndex) return;
   std::string message;  // one buffer for the per-key diagnostic
-  const auto& entries = WordIndex->Entries();
   WordIndexScan().ForEachMatchingKey(word, [&](std::size_t position) {
-    const auto& entry = entries[position];
-    const std::string_view list = WordIndexNumberList(position);
-    WriteHitMessage(message, entry, list);
+    const std::string_view list = WordIndex.Value(position);
+    WriteHitMessage(message, WordIndex.Key(position), list);
     collector.AddList(list);
     if (positions) positions->push_back(position);
   }, WordIndexFilter());
@@ -218,8 +216,7 @@ void CollectHits(std::string_view word, HitCollector& collector, std::vector<std
 // keys at positions.
 void RepeatHitMessages(const std::vector<std::size_t>& positions) {
   std::string message;
-  const auto& entries = WordIndex->Entries();
-  for (std::size_t position : positions) WriteHitMessage(message, entries[position], WordIndexNumberList(position));
+  for (std::size_t position : positions) WriteHitMessage(message, WordIndex.Key(position), WordIndex.Value(position));
 }
 
 }  // namespace
@@ -301,9 +298,9 @@ std::vector<std::string> FulltextResultLines(const DSet& result) {
   if (!TitleIndex) return lines;
   lines.reserve(result.Size());
   for (const auto& entry : result) {
-    const DInternalMap::Entry* title = TitleIndex->Find(entry.key);
-    if (!title) continue;
-    lines.push_back(std::string(KeyText(entry)) + " " + std::string(TitleIndexTitle(*title)));
+    const std::size_t title = TitleIndex.Find(entry.key);
+    if (title == SearchIndex::npos) continue;
+    lines.push_back(std::string(KeyText(entry)) + " " + std::string(TitleIndex.Value(title)));
   }
   return lines;
 }
@@ -390,9 +387,9 @@ std::vector<std::string> BookletResultLines(std::string_view numbers) {
   std::string list(numbers);
   while (list.size() > 3) {
     const std::string number = TakeNextNumber(list);
-    const DInternalMap::Entry* title = TitleIndex->Find(std::string_view(number));
-    if (!title) continue;
-    lines.push_back(number + " " + std::string(TitleIndexTitle(*title)));
+    const std::size_t title = TitleIndex.Find(std::string_view(number));
+    if (title == SearchIndex::npos) continue;
+    lines.push_back(number + " " + std::string(TitleIndex.Value(title)));
   }
   return lines;
 }

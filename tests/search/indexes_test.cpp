@@ -27,16 +27,16 @@ TEST_F(Indexes, LoadsAllThreeOnce) {
   WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
   EXPECT_TRUE(LoadSearchIndexes());
   ASSERT_TRUE(WordIndex && TitleIndex && StopWords);
-  EXPECT_EQ(test::KeysOf(*WordIndex), std::vector<std::string>{"LOVE"});
-  EXPECT_EQ(test::KeysOf(*TitleIndex), std::vector<std::string>{"0182"});
+  EXPECT_EQ(test::KeysOf(WordIndex), std::vector<std::string>{"LOVE"});
+  EXPECT_EQ(test::KeysOf(TitleIndex), std::vector<std::string>{"0182"});
   EXPECT_EQ(test::KeysOf(*StopWords), std::vector<std::string>{"THE"});
   EXPECT_EQ(WordIndexScan().KeyCount(), 1u);
 
   // A second search reads no file: with the files gone nothing changes.
-  const DMap* words = WordIndex.get();
+  const char* words = WordIndex.Key(0).data();
   std::filesystem::remove_all(Native("09_data"));
   EXPECT_TRUE(LoadSearchIndexes());
-  EXPECT_EQ(WordIndex.get(), words);
+  EXPECT_EQ(WordIndex.Key(0).data(), words);
   EXPECT_TRUE(dialogs_->boxes.empty());
   EXPECT_FALSE(app_->Terminated());
 }
@@ -75,8 +75,8 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     EXPECT_EQ(dialogs_->boxes[0].title, "Error");
     EXPECT_EQ(dialogs_->boxes[0].text, LoadResString(resAccessError));
     EXPECT_TRUE(app_->Terminated());
-    EXPECT_EQ(WordIndex != nullptr, c.words);
-    EXPECT_EQ(TitleIndex != nullptr, c.titles);
+    EXPECT_EQ(static_cast<bool>(WordIndex), c.words);
+    EXPECT_EQ(static_cast<bool>(TitleIndex), c.titles);
     EXPECT_EQ(StopWords, nullptr);
 
     // The booklet lines' load fails on the same file with the same text.
@@ -85,15 +85,15 @@ TEST_F(Indexes, FailuresStopAtTheFirstBadFile) {
     ReleaseSearchIndexes();
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(TryLoadBookletIndexes(), error);
-    EXPECT_EQ(WordIndex, nullptr);
-    EXPECT_EQ(TitleIndex != nullptr, c.titles);
+    EXPECT_FALSE(WordIndex);
+    EXPECT_EQ(static_cast<bool>(TitleIndex), c.titles);
   }
 }
 
 TEST_F(Indexes, BookletLoadKeepsTheTitlesButNoWordIndex) {
   WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
   EXPECT_EQ(TryLoadBookletIndexes(), "");
-  EXPECT_EQ(WordIndex, nullptr);
+  EXPECT_FALSE(WordIndex);
   ASSERT_TRUE(TitleIndex && StopWords);
   EXPECT_EQ(BookletResultLines("0182"), std::vector<std::string>{"0182 Of grace"});
   EXPECT_EQ(test::KeysOf(*StopWords), std::vector<std::string>{"THE"});
@@ -158,11 +158,11 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       // The booklet lines' load judges the file as the full load does, and keeps
       // no word index.
       const std::string bookletError = TryLoadBookletIndexes();
-      EXPECT_EQ(WordIndex, nullptr);
+      EXPECT_FALSE(WordIndex);
       ReleaseSearchIndexes();
       const std::string error = TryLoadSearchIndexes();
       EXPECT_EQ(bookletError, error);
-      const std::unique_ptr<DMap>& index = titles ? TitleIndex : WordIndex;
+      const SearchIndex& index = titles ? TitleIndex : WordIndex;
       if (!expectedError.empty()) {
         EXPECT_FALSE(error.empty());
         if (expectedError != "no DMap") {
@@ -170,19 +170,45 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
           EXPECT_EQ(error.substr(error.size() - std::min(error.size(), expectedError.size())), expectedError);
         }
         EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_EQ(index, nullptr);
+        EXPECT_FALSE(index);
         continue;
       }
       ASSERT_EQ(error, "");
-      ASSERT_NE(index, nullptr);
+      ASSERT_TRUE(index);
+      // The plain layout is the one read in place.
+      if (c.bytes == record(1, 2, ab)) EXPECT_EQ(index.Map(), nullptr);
       std::vector<std::pair<std::string, std::string>> loaded;
-      for (std::size_t k = 0; k < index->Size(); ++k) {
-        const auto& entry = index->Entries()[k];
-        loaded.emplace_back(entry.key.AsString(),
-                            std::string(titles ? TitleIndexTitle(entry) : WordIndexNumberList(k)));
+      for (std::size_t k = 0; k < index.Size(); ++k) {
+        loaded.emplace_back(index.Key(k), index.Value(k));
+        EXPECT_EQ(index.Find(index.Key(k)), k);
       }
       EXPECT_EQ(loaded, expected);
     }
+  }
+}
+
+// An index read in place finds what the same index set as a map finds: byte
+// order with bytes above 0x7F after the letters, a key that is the start of
+// another, keys absent between, before and after the present ones, and
+// lookups by text and by value.
+TEST_F(Indexes, ReadInPlaceFindsWhatTheMapFinds) {
+  const test::Pairs pairs = {{"0182", "Of grace"}, {"0182a", "Of love"}, {"0183", ""}, {"A", "x"}, {"\xC4GYPTEN", "y"}};
+  WriteIndexes(pairs, pairs, {"THE"});
+  ASSERT_EQ(TryLoadSearchIndexes(), "");
+  SearchIndex asMap;
+  asMap = test::MakeMap(pairs);
+  for (const SearchIndex* placed : {&WordIndex, &TitleIndex}) {
+    ASSERT_EQ(placed->Map(), nullptr);
+    ASSERT_EQ(placed->Size(), asMap.Size());
+    for (const char* key : {"0182", "0182a", "0183", "A", "\xC4GYPTEN", "", "0", "018", "0182b", "0184", "B", "\xC4",
+                            "\xFF"}) {
+      SCOPED_TRACE(key);
+      const std::size_t found = asMap.Find(std::string_view(key));
+      EXPECT_EQ(placed->Find(std::string_view(key)), found);
+      EXPECT_EQ(placed->Find(StreamValue::FromString(key)), found);
+      if (found != SearchIndex::npos) EXPECT_EQ(placed->Value(found), asMap.Value(found));
+    }
+    EXPECT_EQ(placed->Find(StreamValue()), SearchIndex::npos);  // no string: equals no key
   }
 }
 
@@ -194,8 +220,8 @@ TEST_F(Indexes, ReleasedPagesReadTheSame) {
   const std::vector<std::string> before = RunFulltextSearch("grace").lines;
   ASSERT_EQ(before, (std::vector<std::string>{"0182 Of grace", "0231 Of love"}));
   ReleaseSearchIndexPages();
-  EXPECT_EQ(WordIndexNumberList(0), "01820231");
-  EXPECT_EQ(TitleIndexTitle(TitleIndex->Entries()[1]), "Of love");
+  EXPECT_EQ(WordIndex.Value(0), "01820231");
+  EXPECT_EQ(TitleIndex.Value(1), "Of love");
   EXPECT_EQ(RunFulltextSearch("grace").lines, before);
   ReleaseSearchIndexes();
   ReleaseSearchIndexPages();  // no index: nothing to give back
@@ -241,7 +267,7 @@ TEST_F(Indexes, NoSecondReadAfterAFailurePartWay) {
   EXPECT_FALSE(LoadSearchIndexes());
   WriteIndexes({{"GRACE", "0183"}}, {{"0183", "Of love"}}, {"THE"});
   EXPECT_TRUE(LoadSearchIndexes());
-  EXPECT_EQ(test::KeysOf(*WordIndex), std::vector<std::string>{"LOVE"});
+  EXPECT_EQ(test::KeysOf(WordIndex), std::vector<std::string>{"LOVE"});
   EXPECT_EQ(StopWords, nullptr);
   EXPECT_EQ(dialogs_->boxes.size(), 1u);
 }

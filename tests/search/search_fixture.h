@@ -34,6 +34,12 @@ inline std::vector<std::string> KeysOf(const DInternalMap& c) {
   return keys;
 }
 
+inline std::vector<std::string> KeysOf(const SearchIndex& index) {
+  std::vector<std::string> keys;
+  for (std::size_t k = 0; k < index.Size(); ++k) keys.emplace_back(index.Key(k));
+  return keys;
+}
+
 // A temporary folder that is the current directory (the CD root) while the
 // object lives; the recording dialogs, application and diagnostic channel are
 // installed and the indexes are none.
