@@ -176,7 +176,9 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       ASSERT_EQ(error, "");
       ASSERT_TRUE(index);
       // The plain layout is the one read in place.
-      if (c.bytes == record(1, 2, ab)) EXPECT_EQ(index.Map(), nullptr);
+      if (c.bytes == record(1, 2, ab)) {
+        EXPECT_EQ(index.Map(), nullptr);
+      }
       std::vector<std::pair<std::string, std::string>> loaded;
       for (std::size_t k = 0; k < index.Size(); ++k) {
         loaded.emplace_back(index.Key(k), index.Value(k));
@@ -206,7 +208,9 @@ TEST_F(Indexes, ReadInPlaceFindsWhatTheMapFinds) {
       const std::size_t found = asMap.Find(std::string_view(key));
       EXPECT_EQ(placed->Find(std::string_view(key)), found);
       EXPECT_EQ(placed->Find(StreamValue::FromString(key)), found);
-      if (found != SearchIndex::npos) EXPECT_EQ(placed->Value(found), asMap.Value(found));
+      if (found != SearchIndex::npos) {
+        EXPECT_EQ(placed->Value(found), asMap.Value(found));
+      }
     }
     EXPECT_EQ(placed->Find(StreamValue()), SearchIndex::npos);  // no string: equals no key
   }
