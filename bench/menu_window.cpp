@@ -8,14 +8,14 @@
 //
 //   menu-window [--results FILE]
 //
-// With --results, once the main window is up, the full-text result window is
-// shown too, its list filled with the lines of FILE (what a search would
-// show): the floor of the memory after a search, without the search's data.
+// With --results, Enter in the full-text field shows the full-text result
+// window as the menu does (modal), its list filled with the lines of FILE
+// (what a search would show): the floor of the memory after a search, without
+// the search's data.
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QFont>
-#include <QTimer>
 
 #include <cstring>
 #include <fstream>
@@ -58,14 +58,16 @@ int main(int argc, char* argv[]) {
   main->Show();
   std::unique_ptr<veridon::ui::Form> resultWindow;
   if (results != nullptr) {
-    QTimer::singleShot(100, [&] {
+    // Enter in the full-text field opens the result window, as a search there does.
+    main->Get<veridon::ui::Edit>("SucheVolltext").OnKeyPress = [&](char key) {
+      if (key != 13 || resultWindow) return;
       resultWindow = toolkit.CreateForm(veridon::TfrmSuchVolltext::Layout(), main.get());
       auto& list = resultWindow->Get<veridon::ui::ListBox>("BegriffBox");
       std::ifstream lines(results);
       for (std::string line; std::getline(lines, line);) list.Add(line);
       list.SetItemIndex(-1);
-      resultWindow->Show();
-    });
+      resultWindow->ShowModal();
+    };
   }
   return QApplication::exec();
 }
