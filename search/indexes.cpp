@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string.h>  // memmem
 
 #if defined(__SSE2__)
@@ -37,23 +38,29 @@ struct SearchIndex::ScanState {
   std::jthread builder;
 };
 
-// An index read in place: the mapped file, and where the bytes of each key
-// and value begin in it, by place in key order. The four bytes before each
-// hold its length (a length of 0 or less: the empty string): four bytes a
-// text instead of a pointer and a length. Without keyStarts the keys are
-// those of the index's scan layout (the word index, whose scan needs them
-// laid out anyway).
+// An index read in place: the mapped file, and for each entry, by place in
+// key order, where the bytes of its key begin in the file, or, when the keys
+// are those of the index's scan layout (the word index, whose scan needs
+// them laid out anyway), where the bytes of its value begin. The four bytes
+// before a text hold its length (a length of 0 or less: the empty string),
+// and a value's tag word and length follow its key's bytes: four bytes an
+// entry instead of pointers and lengths.
 struct SearchIndex::Placed {
   std::unique_ptr<TMappedFile> file;
-  std::vector<std::uint32_t> keyStarts;
-  std::vector<std::uint32_t> valueStarts;
+  std::vector<std::uint32_t> starts;
+  bool keysInScan = false;
 
-  std::string_view TextAt(std::uint32_t start) const {
+  std::size_t LengthAt(std::uint32_t start) const {
     const std::string_view bytes = file->Bytes();
     std::uint32_t u = 0;  // little-endian, its last byte the highest
     for (std::size_t i = 1; i <= 4; ++i) u = (u << 8) | static_cast<std::uint8_t>(bytes[start - i]);
     const auto n = static_cast<std::int32_t>(u);
-    return n <= 0 ? std::string_view() : bytes.substr(start, static_cast<std::size_t>(n));
+    return n <= 0 ? 0 : static_cast<std::size_t>(n);
+  }
+  std::string_view TextAt(std::uint32_t start) const { return file->Bytes().substr(start, LengthAt(start)); }
+  std::uint32_t ValueStart(std::size_t position) const {
+    const std::uint32_t start = starts[position];
+    return keysInScan ? start : start + static_cast<std::uint32_t>(LengthAt(start)) + 6;
   }
 };
 
@@ -84,18 +91,18 @@ SearchIndex& SearchIndex::operator=(std::unique_ptr<DMap> map) {
 
 std::size_t SearchIndex::Size() const {
   if (map_) return map_->Size();
-  return placed_ ? placed_->valueStarts.size() : 0;
+  return placed_ ? placed_->starts.size() : 0;
 }
 
 std::string_view SearchIndex::Key(std::size_t position) const {
   if (map_) return TextOf(map_->Entries()[position].key);
-  if (placed_->keyStarts.empty()) return scan_->scan.Key(position);
-  return placed_->TextAt(placed_->keyStarts[position]);
+  if (placed_->keysInScan) return scan_->scan.Key(position);
+  return placed_->TextAt(placed_->starts[position]);
 }
 
 std::string_view SearchIndex::Value(std::size_t position) const {
   if (map_) return TextOf(map_->Entries()[position].value);
-  return placed_->TextAt(placed_->valueStarts[position]);
+  return placed_->TextAt(placed_->ValueStart(position));
 }
 
 std::size_t SearchIndex::Find(std::string_view key) const {
@@ -136,14 +143,14 @@ const WordKeyScan& SearchIndex::Scan() const {
       std::size_t total = 0;
       for (std::size_t k = 0; k < Size(); ++k) total += Key(k).size() + 1;
       std::string buffer;
-      std::vector<std::size_t> starts;
+      std::vector<std::uint32_t> starts;
       buffer.reserve(total);
       starts.reserve(Size() + 1);
       for (std::size_t k = 0; k < Size(); ++k) {
-        starts.push_back(buffer.size());
+        starts.push_back(static_cast<std::uint32_t>(buffer.size()));  // within the file's size
         buffer.append(Key(k)).push_back(WordKeyScan::kSeparator);
       }
-      starts.push_back(buffer.size());
+      starts.push_back(static_cast<std::uint32_t>(buffer.size()));
       scan_->scan = WordKeyScan(std::move(buffer), std::move(starts));
     }
   }
@@ -195,25 +202,19 @@ class PlainMapReader {
  public:
   explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
 
-  // Where each key's and each value's bytes begin (SearchIndex::Placed).
-  // Bytes of 4 GiB or more are not read this way.
-  bool Read(std::vector<std::uint32_t>& keyStarts, std::vector<std::uint32_t>& valueStarts) {
+  // Where each key's bytes begin (SearchIndex::Placed). Bytes of 4 GiB or
+  // more are not read this way.
+  bool Read(std::vector<std::uint32_t>& keyStarts) {
     if (bytes_.size() > UINT32_MAX) return false;
-    return ReadPairs(
-        [&](std::size_t count) {
-          keyStarts.reserve(count);
-          valueStarts.reserve(count);
-        },
-        [&](std::string_view key, std::string_view value) {
-          keyStarts.push_back(Place(key));
-          valueStarts.push_back(Place(value));
-        });
+    return ReadPairs([&](std::size_t count) { keyStarts.reserve(count); },
+                     [&](std::string_view key, std::string_view) { keyStarts.push_back(Place(key)); });
   }
 
   // The keys laid out for the scan (WordKeyScan), and where each value's
   // bytes begin. A first pass finds the layout's size, so that the second
   // fills buffers of the final size and leaves nothing behind to free.
-  bool ReadLaidOut(std::string& keys, std::vector<std::size_t>& keyOffsets, std::vector<std::uint32_t>& valueStarts) {
+  bool ReadLaidOut(std::string& keys, std::vector<std::uint32_t>& keyOffsets,
+                   std::vector<std::uint32_t>& valueStarts) {
     if (bytes_.size() > UINT32_MAX) return false;
     std::size_t pairs = 0, keyBytes = 0;
     if (!ReadPairs([&](std::size_t count) { pairs = count; },
@@ -225,11 +226,12 @@ class PlainMapReader {
     valueStarts.reserve(pairs);
     ReadPairs([](std::size_t) {},
               [&](std::string_view key, std::string_view value) {
-                keyOffsets.push_back(keys.size());
+                // The keys and their separators are fewer bytes than the file.
+                keyOffsets.push_back(static_cast<std::uint32_t>(keys.size()));
                 keys.append(key).push_back(WordKeyScan::kSeparator);
                 valueStarts.push_back(Place(value));
               });
-    keyOffsets.push_back(keys.size());
+    keyOffsets.push_back(static_cast<std::uint32_t>(keys.size()));
     return true;
   }
 
@@ -329,15 +331,16 @@ WordKeyScan::WordKeyScan(const DMap& index) {
     if (entry.key.Kind() == ValueKind::String) total += entry.key.AsString().size();
     ++total;
   }
+  if (total > UINT32_MAX) throw std::length_error("The index's keys are too long to be searched.");
   buffer_.reserve(total);
   starts_.reserve(index.Size() + 1);
   for (const auto& entry : index) {
-    starts_.push_back(buffer_.size());
+    starts_.push_back(static_cast<std::uint32_t>(buffer_.size()));
     // A key of another kind stays empty here and so never matches.
     if (entry.key.Kind() == ValueKind::String) buffer_ += entry.key.AsString();
     buffer_ += kSeparator;
   }
-  starts_.push_back(buffer_.size());
+  starts_.push_back(static_cast<std::uint32_t>(buffer_.size()));
 }
 
 std::size_t WordKeyScan::KeyAt(std::size_t offset, std::size_t from) const {
@@ -419,11 +422,12 @@ struct IndexLoading {
     std::unique_ptr<SearchIndex::ScanState> scan;
     if (laidOut) {
       std::string keys;
-      std::vector<std::size_t> offsets;
-      if (!reader.ReadLaidOut(keys, offsets, placed->valueStarts)) return false;
+      std::vector<std::uint32_t> offsets;
+      if (!reader.ReadLaidOut(keys, offsets, placed->starts)) return false;
+      placed->keysInScan = true;
       scan = std::make_unique<SearchIndex::ScanState>();
       scan->scan = WordKeyScan(std::move(keys), std::move(offsets));
-    } else if (!reader.Read(placed->keyStarts, placed->valueStarts)) {
+    } else if (!reader.Read(placed->starts)) {
       return false;
     }
     if (releasePages) placed->file->ReleasePages();

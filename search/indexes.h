@@ -88,7 +88,8 @@ inline constexpr std::string_view kStopWordsPath = "09_data\\kws.od";
 
 // The keys of WordIndex laid out for the substring scan: all keys one after
 // another in key order, each followed by kSeparator, in one buffer, with the
-// offset where each key starts (and one more offset behind the last key).
+// offset where each key starts (and one more offset behind the last key),
+// four bytes each: keys of 4 GiB or more in all are not laid out.
 // A normalised word never contains the separator, so a match never spans two
 // keys.
 class KeyBlockFilter;
@@ -100,7 +101,7 @@ class WordKeyScan {
   WordKeyScan() = default;
   explicit WordKeyScan(const DMap& index);
   // A layout made elsewhere: buffer and starts as described above.
-  WordKeyScan(std::string buffer, std::vector<std::size_t> starts)
+  WordKeyScan(std::string buffer, std::vector<std::uint32_t> starts)
       : buffer_(std::move(buffer)), starts_(std::move(starts)) {}
 
   std::size_t KeyCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
@@ -114,7 +115,7 @@ class WordKeyScan {
   template <class OnKey>
   void ForEachMatchingKey(std::string_view word, OnKey&& onKey, const KeyBlockFilter* filter = nullptr) const;
 
-  const std::vector<std::size_t>& Starts() const { return starts_; }
+  const std::vector<std::uint32_t>& Starts() const { return starts_; }
   // The key at position k (below KeyCount()), without its separator.
   std::string_view Key(std::size_t k) const {
     return std::string_view(buffer_.data() + starts_[k], starts_[k + 1] - starts_[k] - 1);
@@ -129,7 +130,7 @@ class WordKeyScan {
   const char* Find(const char* from, const char* end, std::string_view word) const;
 
   std::string buffer_;
-  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> starts_;
 };
 
 // For each block of kKeys consecutive keys of a scan, the set of the

@@ -129,6 +129,8 @@ TEST_F(Indexes, WordIndexLoadsAsTheObjectStreamReadsIt) {
       {"a key twice", record(1, 2, str("A") + str("0183") + str("A") + str("0182"))},
       {"a value of another kind", record(1, 1, str("A") + std::string("\x00\x00", 2) + i32(7))},
       {"a negative length", record(1, 1, str("A") + std::string("\x0B\x00", 2) + i32(-1))},
+      {"a key of negative length",
+       record(1, 2, std::string("\x0B\x00", 2) + i32(-2) + str("0182") + str("A") + str("0183"))},
       {"a tag word beyond 15", record(1, 1, str("A") + std::string("\x0B\x01", 2) + i32(4) + "0182")},
       {"cut off in a value", record(1, 2, ab).substr(0, record(1, 2, ab).size() - 3)},
       {"more pairs counted than there are", record(1, 3, ab)},
