@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
-#include <QFont>
 
 #include <memory>
 #include <thread>
@@ -54,12 +53,7 @@ int main(int argc, char* argv[]) {
   // No display name: on X11 Qt would add it to every other window's caption
   // ("Error — Veridon"); the error report's title falls back to this name.
   QApplication::setQuitOnLastWindowClosed(false);  // closing TfrmMain ends the program
-  // The windows name the Windows fonts they were laid out with. Where those
-  // are missing, take the metric-compatible free fonts, so that texts fit
-  // their fields as designed.
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  veridon::qt::SubstituteWindowsFonts();
   // The platform seam: message boxes, main-thread calls and the termination
   // request through Qt, documents through the desktop's shell.
   veridon::SetDialogs(std::make_unique<veridon::QtDialogs>());

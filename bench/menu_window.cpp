@@ -15,7 +15,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
-#include <QFont>
 
 #include <cstring>
 #include <fstream>
@@ -45,9 +44,7 @@ int main(int argc, char* argv[]) {
   });
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  veridon::qt::SubstituteWindowsFonts();
   veridon::ui::SetToolkit(std::make_unique<veridon::qt::QtToolkit>());
   fontConfiguration.join();
   veridon::ui::Toolkit& toolkit = veridon::ui::GetToolkit();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFont>
 #include <QFile>
 #include <QFocusEvent>
 #include <QFrame>
@@ -820,6 +821,12 @@ void QtToolkit::RunIdle() {
 }
 
 int QtToolkit::RunMessageLoop() { return QApplication::exec(); }
+
+void SubstituteWindowsFonts() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
 
 void ClaimBackgroundPicture() {
   BackgroundAhead& ahead = Ahead();

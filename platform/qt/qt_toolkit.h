@@ -115,6 +115,11 @@ class QtToolkit : public ui::Toolkit {
 void ClaimBackgroundPicture();
 void DecodeBackgroundPicture();
 
+// The windows name the Windows fonts they were laid out with. Where those are
+// missing, the metric-compatible free fonts stand in, so that texts fit their
+// fields as designed. Called once the application object exists.
+void SubstituteWindowsFonts();
+
 // The Qt widget of a control of a form built by the Qt toolkit.
 QWidget* WidgetOf(ui::Form& form, const std::string& control);
 
