@@ -49,7 +49,10 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/veridon-cd ${PROJECT_SOURCE_DIR}/tools/completion/veridon-debugview
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# NOTICES.txt: the licence and notices of the software in the programs, the
+# same text that mastering puts on a disc with the menu programs.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/NOTICES.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: scripts/package builds it from a build folder.
 set(CPACK_GENERATOR DEB)

@@ -22,6 +22,7 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "tools/mastering/layout.h"
+#include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/sample_edition.h"
 #include "verify/cdwalk.h"
@@ -355,6 +356,38 @@ TEST_F(MasteredCd, MenuProgramsNamedForMasteringAreAtTheRootAndInTheManifest) {
     EXPECT_NE(std::string(e.what()).find("menu.exe"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(out2));
+}
+
+// The notices of the libraries inside the menu programs go onto a disc that
+// carries one, with Windows line ends and covered by the manifest; a source's
+// own file of that name is replaced. A disc without a program has none.
+TEST_F(MasteredCd, TheNoticesGoWithTheMenuPrograms) {
+  EXPECT_FALSE(fs::exists(NativePath(Out(), kNoticesFile)));
+  ASSERT_NE(NoticesText().find("Apache License"), std::string_view::npos);
+  ASSERT_EQ(NoticesText().find('\r'), std::string_view::npos);
+  std::string crlf;
+  for (const char c : NoticesText()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  struct Case {
+    const char* program;  // put at the source's root
+    bool sourceHasNotices;
+  };
+  for (const Case& c : {Case{"veridon.exe", false}, Case{"veridon", false}, Case{"veridon.exe", true}}) {
+    SCOPED_TRACE(std::string(c.program) + (c.sourceHasNotices ? " and a NOTICES.txt in the source" : ""));
+    TempFolder work;
+    const fs::path src = work.path() / "src";
+    fs::copy(Src(), src, fs::copy_options::recursive);
+    WriteText(src / c.program, "a program");
+    if (c.sourceHasNotices) WriteText(NativePath(src, kNoticesFile), "old notices");
+    const fs::path out = work.path() / "cd";
+    MasterCd(src, out, Key(), Options());
+    const fs::path notices = NativePath(out, kNoticesFile);
+    EXPECT_EQ(Slurp(notices), crlf);
+    const auto manifest = ReadManifest(out);
+    const StreamValue* value = manifest->FindValue(std::string(kNoticesFile));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->AsString(), MaskedDigestText(Md5Of(crlf), config::kDigestMask));
+  }
 }
 
 TEST_F(MasteredCd, TheSameSeedGivesTheSameCdApartFromTheControlFilePadding) {

@@ -30,6 +30,7 @@
 #include "tools/mastering/data_archive.h"
 #include "tools/mastering/digest_scan.h"
 #include "tools/mastering/layout.h"
+#include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"
 #include "tools/mastering/word_index.h"
@@ -1000,6 +1001,8 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
     pass.Finish(options.programs, digests);
   }
   WriteAutorun(cd.path(), digests);
+  // The notices of the libraries inside the menu programs go with them.
+  if (WriteNotices(cd.path())) digests.erase(std::string(kNoticesFile));
   WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, options.threads);
 
   // The image is written beside its final name and renamed once the CD root
