@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +115,131 @@ TEST_F(CommandLine, WrongCommandLinesReadAlike) {
     EXPECT_EQ(r.err.substr(secondLine, c.usage.size()), c.usage) << r.err;
   }
   EXPECT_FALSE(fs::exists(P("out")));
+}
+
+// Options before the verb are the verb's, as after it.
+TEST_F(CommandLine, OptionsBeforeTheVerbAreTheVerbs) {
+  const std::string nowhere = P("nowhere").string();
+  const std::string cannotEnter = "cannot enter the CD root " + nowhere;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;
+    std::string errStart;
+  } const cases[] = {
+      {{"-v", "verify", nowhere}, 2, "", "veridon-cd verify: " + cannotEnter},
+      {{"--all", "--verbose", "verify", nowhere}, 2, "", "veridon-cd verify: " + cannotEnter},
+      {{"--bogus", "verify", nowhere}, 2, "", "veridon-cd verify: unknown option or argument '--bogus'\n"},
+      {{"--help", "dump"}, 0, "Usage: veridon-cd dump FILE\n", ""},
+      {{"-v", "help", "search"}, 0, "Usage: veridon-cd search CDROOT TEXT", ""},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
+  }
+}
+
+// Every help and usage line fits a terminal of 80 columns; a line that would
+// not is broken with its continuation under the text it continues.
+TEST_F(CommandLine, HelpAndUsageLinesFitEightyColumns) {
+  std::vector<std::vector<std::string>> commandLines = {{"--help"}, {"bogus"}};
+  for (const std::string& verb : kVerbs) {
+    commandLines.push_back({verb, "--help"});
+    commandLines.push_back({verb, "--bogus-option"});
+  }
+  for (const auto& args : commandLines) {
+    const Result r = Run(args);
+    SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    std::istringstream lines(r.out + r.err);
+    for (std::string line; std::getline(lines, line);) {
+      const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+      EXPECT_LE(columns, 80) << line;
+    }
+  }
+  const std::string master = Run({"master", "--help"}).out;
+  // The option's description goes on in its own column.
+  EXPECT_NE(master.find("  --program FILE          a menu program (veridon.exe, veridon) to put at the\n"
+                        "                          disc's root"),
+            std::string::npos)
+      << master;
+}
+
+// A progress line rewritten in place clears what a longer line before left:
+// with ESC [ K, or on a dumb terminal with blanks.
+TEST(StatusLine, ClearsTheRestOfTheOldLine) {
+  struct Case {
+    bool escape;
+    std::vector<std::string> texts;
+    std::string bytes;
+  } const cases[] = {
+      {true, {"[ 5%] long text", "[35%] short"}, "\r[ 5%] long text\x1B[K\r[35%] short\x1B[K"},
+      {false, {"[ 5%] long text", "[35%] short"}, "\r[ 5%] long text\r[35%] short    \r[35%] short"},
+      {false, {"short", "longer text"}, "\rshort\rlonger text"},
+      // Columns, not bytes: "Ü" is one.
+      {false, {"\xC3\x9C" "ber", "ab"}, "\r\xC3\x9C" "ber\rab  \rab"},
+  };
+  for (const Case& c : cases) {
+    cli::StatusLine line(c.escape);
+    std::string bytes;
+    for (const std::string& text : c.texts) bytes += line.Rewrite(text);
+    EXPECT_EQ(bytes, c.bytes) << c.texts.back();
+  }
+  // After the line's end a new line starts with nothing to clear.
+  cli::StatusLine line(false);
+  line.Rewrite("a longer text");
+  EXPECT_EQ(line.End(), "\n");
+  EXPECT_EQ(line.Rewrite("short"), "\rshort");
+}
+
+TEST(StatusLine, TakesTheEscapeWhereTermIsAnyButDumb) {
+  const char* saved = std::getenv("TERM");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* term;  // nullptr: unset
+    bool escape;
+  } const cases[] = {{"xterm-256color", true}, {"linux", true}, {"dumb", false}, {"", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    if (c.term) {
+      ::setenv("TERM", c.term, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+    cli::StatusLine line;
+    EXPECT_EQ(line.Rewrite("x").find('\x1B') != std::string::npos, c.escape) << (c.term ? c.term : "(unset)");
+  }
+  if (saved) {
+    ::setenv("TERM", before.c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
+}
+
+// The menu answers --help and --version without a display, so that they work
+// over ssh and that its manual page can be made from them.
+TEST(MenuProgram, HelpAndVersionWorkWithoutADisplay) {
+  const std::string program = VERIDON_BINARY_DIR "/app/veridon";
+  if (!fs::exists(program)) GTEST_SKIP() << "built without the menu";
+  test::TempFolder dir;
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " + program;
+  struct Case {
+    const char* args;
+    std::string out;
+  } const cases[] = {
+      {" --help", "Usage: veridon\n"},
+      {" -h", "Usage: veridon\n"},
+      {" --version", std::string("veridon ") + config::kVersion + "\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = test::RunTool("/bin/sh", dir.path(), {"-c", command + c.args});
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args;
+    EXPECT_EQ(r.err, "") << c.args;
+  }
 }
 
 TEST_F(CommandLine, ReadFailuresAndWriteFailuresAreErrorsWithAMessage) {

@@ -7,10 +7,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "veridon_config.h"
@@ -34,6 +36,66 @@ std::string RealWanted(Range<double> range) {
          (range.lowExcluded ? " and at most " : " to ") + FormatReal(range.high);
 }
 
+// Help and usage lines fit a terminal of 80 columns.
+constexpr std::size_t kHelpColumns = 80;
+
+// Columns of UTF-8 text: its characters, not its bytes.
+std::size_t Columns(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Where the continuation of a long line starts: under the description of an
+// option or a verb (the second column), under the arguments of a usage line,
+// else under the line's own first character.
+std::size_t HangingIndent(std::string_view line, std::size_t column) {
+  if (line.starts_with("Usage: ") || line.starts_with("usage: ")) {
+    // "Usage: veridon-cd master " and the synopsis goes on under SRC.
+    std::size_t at = line.find(' ', 7);
+    if (at != std::string_view::npos) at = line.find(' ', at + 1);
+    if (at != std::string_view::npos && at + 1 < kHelpColumns / 2) return at + 1;
+    return 7;
+  }
+  if (line.starts_with("  ") && line.size() > column && line[column - 1] == ' ' && line[column] != ' ') {
+    return column;
+  }
+  return line.find_first_not_of(' ') == std::string_view::npos ? 0 : line.find_first_not_of(' ');
+}
+
+// One line within kHelpColumns: broken at its last blank that fits, the
+// rest continued on lines of its own with the indent of HangingIndent. A
+// word longer than a line stays whole.
+std::string WrapLine(std::string_view line, std::size_t column) {
+  const std::string hang(HangingIndent(line, column), ' ');
+  std::string out;
+  std::string current(line);
+  while (Columns(current) > kHelpColumns) {
+    std::size_t cut = std::string::npos;
+    for (std::size_t i = current.find_first_not_of(' '); i < current.size(); ++i) {
+      if (current[i] == ' ' && Columns(std::string_view(current).substr(0, i)) <= kHelpColumns) cut = i;
+    }
+    const std::size_t rest = cut == std::string::npos ? cut : current.find_first_not_of(' ', cut);
+    if (rest == std::string::npos) break;
+    std::string head = current.substr(0, cut);
+    head.erase(head.find_last_not_of(' ') + 1);
+    out += head + "\n";
+    current = hang + current.substr(rest);
+  }
+  return out + current;
+}
+
+// Every line of a help text within kHelpColumns.
+std::string WrapLines(std::string_view text, std::size_t column) {
+  std::string out;
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    out += WrapLine(text.substr(0, end), column);
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
 // The usage line shows the verb's synopsis as written, which says more than
 // CLI11's "[OPTIONS] ARGS" (the options a verb requires, for one).
 class SynopsisFormatter : public CLI::Formatter {
@@ -49,9 +111,11 @@ class SynopsisFormatter : public CLI::Formatter {
 
   // The usage line first, as on other programs' help, then what it does.
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
-    if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
-    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
-           make_subcommands(app, mode) + (app->get_footer().empty() ? "" : "\n" + make_footer(app));
+    if (mode == CLI::AppFormatMode::Sub) return WrapLines(make_expanded(app), get_column_width());
+    return WrapLines(make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) +
+                         make_groups(app, mode) + make_subcommands(app, mode) +
+                         (app->get_footer().empty() ? "" : "\n" + make_footer(app)),
+                     get_column_width());
   }
 };
 
@@ -168,6 +232,11 @@ Command& Command::Number(const std::string& names, double& target, Range<double>
   return *this;
 }
 
+Command& Command::Footer(const std::string& text) {
+  app_->footer(text);
+  return *this;
+}
+
 struct Program::Impl {
   std::string name;
   CLI::App app;
@@ -177,6 +246,12 @@ struct Program::Impl {
 
   Impl(std::string programName, const std::string& description)
       : name(std::move(programName)), app(description, name) {}
+
+  // A verb of the table, or the help and version verbs.
+  bool IsVerb(std::string_view word) const {
+    if (helpVerbs && (word == "help" || word == "version")) return true;
+    return std::any_of(verbs.begin(), verbs.end(), [&](const CLI::App* verb) { return verb->get_name() == word; });
+  }
 
   const CLI::App* Chosen() const {
     for (const CLI::App* verb : verbs) {
@@ -251,12 +326,20 @@ std::optional<int> Program::Parse(int argc, const char* const* argv) {
     args[1] = "--version";
     return Parse(static_cast<int>(args.size()), args.data());
   }
+  // Options before the verb are the verb's ("veridon-cd -v verify cd"): the
+  // verb moves to the front. The first argument that names a verb is taken
+  // for it; "--" ends the search, as it ends the options.
+  if (!impl_->verbs.empty() && argc > 2 && argv[1][0] == '-') {
+    for (int i = 2; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+      if (!impl_->IsVerb(argv[i])) continue;
+      std::rotate(args.begin() + 1, args.begin() + i, args.begin() + i + 1);
+      return Parse(static_cast<int>(args.size()), args.data());
+    }
+  }
   // A first argument that is no option and no verb is named as such, rather
   // than as an argument that CLI11 did not expect.
   if (!impl_->verbs.empty() && argc > 1 && argv[1][0] != '-') {
-    bool known = false;
-    for (const CLI::App* verb : impl_->verbs) known = known || verb->get_name() == argv[1];
-    if (!known) return UsageError(std::string("unknown verb '") + argv[1] + "'");
+    if (!impl_->IsVerb(argv[1])) return UsageError(std::string("unknown verb '") + argv[1] + "'");
   }
   try {
     impl_->app.parse(argc, argv);
@@ -328,10 +411,33 @@ void Program::PrintError(std::string_view message) const {
 int Program::UsageError(std::string_view message) const {
   PrintError(message);
   const CLI::App& current = impl_->Current();
-  const std::string text = "usage: " + impl_->name + " " + impl_->formatter->synopsis.at(&current) + "\nTry '" +
-                           impl_->Prefix() + " --help' for more information.\n";
+  const std::string text =
+      WrapLines("usage: " + impl_->name + " " + impl_->formatter->synopsis.at(&current) + "\nTry '" +
+                    impl_->Prefix() + " --help' for more information.\n",
+                impl_->formatter->get_column_width());
   std::fwrite(text.data(), 1, text.size(), stderr);
   return kExitTrouble;
+}
+
+StatusLine::StatusLine() {
+  const char* term = std::getenv("TERM");
+  escape_ = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+std::string StatusLine::Rewrite(std::string_view text) {
+  std::string out = "\r";
+  out += text;
+  const std::size_t columns = Columns(text);
+  if (escape_) {
+    out += "\x1b[K";
+  } else if (columns < shown_) {
+    // Blanks over the rest of the old text, then back to the new one's end.
+    out += std::string(shown_ - columns, ' ');
+    out += "\r";
+    out += text;
+  }
+  shown_ = columns;
+  return out;
 }
 
 bool WriteOutput(const Program& program, std::string_view text) {

@@ -77,6 +77,8 @@ class Command {
                   const std::string& valueName, const std::string& description);
   Command& Number(const std::string& names, double& target, Range<double> range, const std::string& valueName,
                   const std::string& description);
+  // Text at the end of the help, after the options.
+  Command& Footer(const std::string& text);
 
  private:
   CLI::App* app_;
@@ -120,6 +122,28 @@ class Program {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// A line of progress on a terminal, rewritten in place: a carriage return,
+// the new text, and what clears the rest of a longer text before it. That is
+// ESC [ K where the terminal takes it; a dumb terminal (TERM "dumb", or no
+// TERM) would show the sequence as it is, so blanks cover the old text there.
+class StatusLine {
+ public:
+  StatusLine();  // as TERM says
+  explicit StatusLine(bool clearsWithEscape) : escape_(clearsWithEscape) {}
+
+  // The bytes that show text in place of what the line showed before.
+  std::string Rewrite(std::string_view text);
+  // The line end after the last text; the next text starts a new line.
+  std::string End() {
+    shown_ = 0;
+    return "\n";
+  }
+
+ private:
+  bool escape_;
+  std::size_t shown_ = 0;  // columns of the text shown
 };
 
 // Writes text to stdout and flushes it. A failed write (a full disk, a closed

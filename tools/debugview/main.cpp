@@ -20,9 +20,9 @@ void OnSignal(int) { gStop = 1; }
 int main(int argc, char** argv) {
   namespace cli = veridon::cli;
   cli::Program program("veridon-debugview",
-                       "Prints the diagnostic messages of the Veridon programs of this user (time, process,\n"
-                       "channel, kind, text and data), one line each, until interrupted (Ctrl+C). Only one\n"
-                       "viewer listens at a time; a second one refuses.",
+                       "Prints the diagnostic messages of the Veridon programs of this user (time, process, "
+                       "channel, kind, text and data), one line each, until interrupted (Ctrl+C, SIGTERM, or "
+                       "its terminal closed). Only one viewer listens at a time; a second one refuses.",
                        "[SOCKET]");
   std::string socket;
   program.Top().OptionalArgument("SOCKET", socket,
@@ -30,9 +30,10 @@ int main(int argc, char** argv) {
   if (const auto status = program.Parse(argc, argv)) return *status;
 
   // The wait for a datagram ends at least twice a second, so the flag is
-  // seen soon also where a signal does not cut the wait short.
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  // seen soon also where a signal does not cut the wait short. Each of these
+  // ends the viewer as Ctrl+C does, its socket removed: SIGHUP comes when the
+  // terminal it runs in is closed.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
   try {
     const std::string path = socket.empty() ? veridon::DebugSocketPath() : socket;
     veridon::DebugReceiver receiver(path);

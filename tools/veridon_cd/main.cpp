@@ -52,11 +52,11 @@ int Finish(const cli::Program& program, int status) {
 
 int Main(int argc, char** argv) {
   cli::Program program("veridon-cd",
-                       "The publisher's tool of the Veridon CD: makes a sample edition, masters a CD from a\n"
+                       "The publisher's tool of the Veridon CD: makes a sample edition, masters a CD from a "
                        "source tree, and runs the menu's searches and its verification without windows.\n"
-                       "Exit status: 0 done (found, verified), 1 no result or a CD that does not verify\n"
-                       "(or a verb that could not finish), 2 a wrong command line or data that cannot be\n"
-                       "read or written.",
+                       "Exit status: 0 done (found, verified), 1 no result or a CD that does not verify (or a "
+                       "verb that could not finish), 2 a wrong command line or data that cannot be read or "
+                       "written.",
                        "VERB [OPTIONS] [ARGS...]");
   std::vector<VerbRun> runs;
   for (const Verb* verb : kVerbs) {

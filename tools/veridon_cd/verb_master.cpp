@@ -1,4 +1,5 @@
 // veridon-cd master SRC OUT --key KEY.pem [--iso FILE] [--force] [--stop-share S] [--threads N] [--program FILE]...
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,16 +30,21 @@ VerbRun DefineMaster(cli::Command& line) {
       .Number("--threads", a->options.threads, {1, 1024}, "N", "threads to work with (default: one per core)")
       .Texts("--program", a->programs, "FILE",
              "a menu program (veridon.exe, veridon) to put at the disc's root in place of the source's; "
-             "may be given more than once");
+             "may be given more than once")
+      .Footer("The source tree that master reads, what it adds, and the steps from the key to a pressed disc: "
+              "PUBLISHING.md (installed in /usr/share/doc/veridon) and the SOURCE TREE section of veridon-cd(1).");
   return [a] {
     edition::MasterOptions& options = a->options;
     options.iso = a->iso;
     options.programs.assign(a->programs.begin(), a->programs.end());
     if (IsTerminal(StandardStream::Error)) {
-      options.progress = [](std::string_view step, std::size_t done, std::size_t total) {
-        std::fprintf(stderr, "\rmaster: %-8.*s %zu of %zu\x1b[K", static_cast<int>(step.size()), step.data(), done,
-                     total);
-        if (done == total) std::fprintf(stderr, "\n");
+      options.progress = [line = std::make_shared<cli::StatusLine>()](std::string_view step, std::size_t done,
+                                                                       std::size_t total) {
+        std::string text = "master: " + std::string(step);
+        text.resize(std::max<std::size_t>(text.size(), 16), ' ');
+        text += " " + std::to_string(done) + " of " + std::to_string(total);
+        std::fputs(line->Rewrite(text).c_str(), stderr);
+        if (done == total) std::fputs(line->End().c_str(), stderr);
       };
     }
     edition::MasterCd(a->src, a->out, a->key, options);

@@ -63,7 +63,8 @@ class TerminalStatus : public StatusSink {
     const std::string status = AnsiToUtf8(Utf16ToAnsi(text));
     const int shown = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
     if (tty_) {
-      std::cout << "\r[" << (shown < 10 ? "  " : shown < 100 ? " " : "") << shown << "%] " << status << "\x1b[K"
+      std::cout << line_.Rewrite(std::string("[") + (shown < 10 ? "  " : shown < 100 ? " " : "") +
+                                 std::to_string(shown) + "%] " + status)
                 << std::flush;
       NoteWriteError();
       open_ = true;
@@ -77,7 +78,7 @@ class TerminalStatus : public StatusSink {
   void HideStatusDialog() override { EndLine(); }
 
   void EndLine() {
-    if (open_) std::cout << "\n" << std::flush;
+    if (open_) std::cout << line_.End() << std::flush;
     NoteWriteError();
     open_ = false;
   }
@@ -92,6 +93,7 @@ class TerminalStatus : public StatusSink {
   }
 
   bool tty_;
+  cli::StatusLine line_;
   int writeError_ = 0;
   bool open_ = false;
   std::string last_;
