@@ -115,5 +115,17 @@ TEST_F(ManifestVerbTest, ADiscWhoseSignatureDoesNotHoldIsADefectiveDisc) {
   EXPECT_NE(nowhere.err.find("cannot enter the CD root"), std::string::npos) << nowhere.err;
 }
 
+// A passphrase file that cannot be read is data that cannot be read, not a
+// disc whose signature fails.
+TEST_F(ManifestVerbTest, APassphraseFileThatCannotBeReadIsUnreadableData) {
+  Master();
+  const fs::path missing = base_ / "no-such-passphrase";
+  const ToolResult r = Manifest({cd_.string(), "--passphrase-file", missing.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("veridon-cd manifest: cannot read the passphrase file: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace veridon::test

@@ -141,9 +141,21 @@ std::string AsTable(const DMap& map) {
   return out + std::to_string(files) + " files, " + std::to_string(folders) + " folders\n";
 }
 
+// The passphrase: the build setting, or the first line of the file named. A
+// file that cannot be read is data that cannot be read (exit 2), not a disc
+// that fails.
+std::string Passphrase(const std::string& passphraseFile) {
+  if (passphraseFile.empty()) return config::ArchivePassword();
+  const std::string path = PathArgument(passphraseFile);
+  try {
+    return FirstLine(ReadWholeFile(path));
+  } catch (const EFileError& e) {
+    throw UnreadableData("cannot read the passphrase file: " + AnsiToUtf8(e.what()));
+  }
+}
+
 int RunManifest(const ManifestArgs& a) {
-  const std::string passphrase =
-      a.passphraseFile.empty() ? config::ArchivePassword() : FirstLine(ReadWholeFile(PathArgument(a.passphraseFile)));
+  const std::string passphrase = Passphrase(a.passphraseFile);
   RegisterContainerClasses();
   std::error_code error;
   fs::current_path(fs::path(std::u8string(a.root.begin(), a.root.end())), error);
