@@ -2,10 +2,15 @@
 // a viewer that is listening, run as the program itself.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/debugwire.h"
+#include "platform/stream.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "veridon_config.h"
@@ -65,6 +70,38 @@ TEST(DebugViewProgram, ASecondViewerRefusesAndNamesTheOneListening) {
   const auto got = first.Receive(30000);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->record.text, "to the first");
+}
+
+// Ended by Ctrl+C, SIGTERM or its terminal closing (SIGHUP), the viewer ends
+// cleanly and takes its socket with it, so that the next one starts at once.
+TEST(DebugViewProgram, EndsCleanlyOnEachEndingSignalAndRemovesItsSocket) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::TempFolder dir;
+    const std::string path = (dir.path() / "debugview.sock").string();
+    const std::string program = VERIDON_BINARY_DIR "/tools/veridon-debugview";
+    const std::string err = (dir.path() / "stderr.txt").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Listening once it has said so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadWholeFile(err).find("listening at") == std::string::npos) {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 }  // namespace
