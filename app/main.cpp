@@ -4,7 +4,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,8 +24,48 @@
 #include "platform/shell.h"
 #include "platform/zip.h"
 #include "platform/ui/toolkit.h"
+#include "veridon_config.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: veridon\n"
+    "\n"
+    "The start menu of the Veridon CD. Start it with the root of the disc as its\n"
+    "current directory, as the disc's autorun files do: it shows the main window,\n"
+    "opens and prints the disc's documents, searches the disc and verifies it\n"
+    "against its signed manifest. It takes no arguments and reads no configuration.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+// The menu has no command line; only --help and --version are answered, here,
+// before anything needs a display, so that they work without one (over ssh,
+// in a package check, for the manual page that help2man makes from them).
+// Other arguments are left to the toolkit, as before. Returns the exit status
+// when the program is to end.
+int AnswerHelpOrVersion(int argc, char* argv[]) {
+  if (argc < 2) return -1;
+  const std::string_view first = argv[1];
+  std::string text;
+  if (first == "--help" || first == "-h") {
+    text = kHelp;
+  } else if (first == "--version") {
+    text = std::string("veridon ") + veridon::config::kVersion + "\n";
+  } else {
+    return -1;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (written) return 0;
+  std::perror("veridon: cannot write the output");
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const int status = AnswerHelpOrVersion(argc, argv); status >= 0) return status;
 #if defined(__GLIBC__)
   // One memory pool for all threads. glibc gives each new thread a pool of its
   // own, and each keeps pages after its thread has ended (the verification's

@@ -20,7 +20,8 @@ endif()
 find_program(VERIDON_HELP2MAN help2man)
 if(VERIDON_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   set(_pages "")
-  foreach(page IN ITEMS "veridon-cd|the publisher's tool of the Veridon CD|ON"
+  foreach(page IN ITEMS "veridon|the start menu of the Veridon CD|OFF"
+                        "veridon-cd|the publisher's tool of the Veridon CD|ON"
                         "veridon-debugview|shows the diagnostic messages of the Veridon programs|OFF")
     string(REPLACE "|" ";" page "${page}")
     list(GET page 0 program)
