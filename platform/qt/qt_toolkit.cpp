@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFont>
-#include <QFile>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResource>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -84,9 +84,12 @@ bool IsWindowSwitch(const QFocusEvent& event) {
 
 QImage DecodeBackground() {
   InitialiseAutorunMainResources();
-  QFile file(QStringLiteral(":/autorun_main/background.jpg"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray data = file.readAll();
+  // QResource, not QFile: this runs on another thread before the application
+  // exists, and Qt would take the first thread that creates a QObject (a
+  // QFile is one) for its main thread.
+  const QResource resource(QStringLiteral(":/autorun_main/background.jpg"));
+  if (!resource.isValid()) return {};
+  const QByteArray data = resource.uncompressedData();
   RgbPicture picture;
   if (!DecodeJpegRgb(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), picture)) return {};
   // In the pixel format of the screen's pixmaps, so that turning it into the
