@@ -1,11 +1,12 @@
 /* mapwait: start-up and memory of a program with a window, for bench/run.
  *
- *   mapwait [--then COMMAND] WIDTH HEIGHT PROGRAM [ARGS...]
+ *   mapwait [--clock] [--then COMMAND] WIDTH HEIGHT PROGRAM [ARGS...]
  *
  * Starts PROGRAM on $DISPLAY and waits for the first top-level window of
  * WIDTH x HEIGHT to be mapped. Prints "mapped SECONDS RSS_KIB": the time from
  * just before the start to the map event, and the program's resident memory
- * at that moment. With --then, runs COMMAND through the shell (the mapped
+ * at that moment; with --clock also "clock SECONDS", CLOCK_MONOTONIC at the
+ * map event (bench/cd-drive cuts its trace there). With --then, runs COMMAND through the shell (the mapped
  * window's id in $WINDOW), waits for the next top-level window to be mapped
  * and prints "then SECONDS RSS_KIB" likewise. Then ends the program.
  *
@@ -75,13 +76,18 @@ static xcb_window_t WaitForMap(xcb_connection_t* c, int width, int height, doubl
 
 int main(int argc, char** argv) {
   const char* then = NULL;
+  int clock = 0;
   int a = 1;
+  if (a < argc && strcmp(argv[a], "--clock") == 0) {
+    clock = 1;
+    ++a;
+  }
   if (a + 1 < argc && strcmp(argv[a], "--then") == 0) {
     then = argv[a + 1];
     a += 2;
   }
   if (argc - a < 3) {
-    fprintf(stderr, "usage: mapwait [--then COMMAND] WIDTH HEIGHT PROGRAM [ARGS...]\n");
+    fprintf(stderr, "usage: mapwait [--clock] [--then COMMAND] WIDTH HEIGHT PROGRAM [ARGS...]\n");
     return 2;
   }
   const int width = atoi(argv[a]);
@@ -110,7 +116,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mapwait: no %dx%d window was mapped\n", width, height);
     status = 1;
   } else {
-    printf("mapped %.6f %ld\n", Now() - start, RssKib(pid));
+    const double at = Now();
+    printf("mapped %.6f %ld\n", at - start, RssKib(pid));
+    if (clock) printf("clock %.6f\n", at);
     fflush(stdout);
     if (then) {
       char id[32];
