@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QResource>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -287,9 +289,12 @@ class QtListBox : public QtControl<ui::ListBox, TListBox> {
     QObject::connect(w_, &TListBox::itemSelectionChanged, w_, [this] {
       if (w_->ItemIndex() >= 0 && OnClick) ui::RunHandler(OnClick);
     });
-    QObject::connect(w_, &QAbstractItemView::doubleClicked, w_, [this] {
+    // A double-click and Enter on the selected line both open it.
+    auto open = [this] {
       if (OnDblClick) ui::RunHandler(OnDblClick);
-    });
+    };
+    QObject::connect(w_, &QAbstractItemView::doubleClicked, w_, open);
+    QObject::connect(w_, &TListBox::enterPressed, w_, open);
   }
   void Clear() override {
     const QSignalBlocker quiet(w_);
@@ -421,6 +426,7 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
       underlined.setUnderline(true);
       place(w);
       w->setFont(underlined);
+      if (c.tabOrder >= 0) w->SetTabStop();
       auto label = std::make_unique<QtLinkLabel>(c, w);
       label->SetCaption(c.caption);
       return label;
@@ -642,6 +648,17 @@ void QtForm::Build() {
   }
   std::stable_sort(tabStops.begin(), tabStops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
+  if (!desc_.cancelButton.empty()) {
+    // Escape, wherever the focus is in the window, clicks the cancel button
+    // as the mouse would (nothing while it is disabled or hidden).
+    auto* cancel = qobject_cast<QPushButton*>(ControlWidget(desc_.cancelButton));
+    if (cancel == nullptr) throw std::logic_error("form " + desc_.name + ": no button " + desc_.cancelButton);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), widget_);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, cancel, [cancel] {
+      if (cancel->isVisible()) cancel->click();
+    });
+  }
   Place();
 }
 

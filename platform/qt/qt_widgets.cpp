@@ -2,12 +2,15 @@
 
 #include <QAbstractListModel>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <qdrawutil.h>
 
@@ -154,6 +157,28 @@ TOvcURL::TOvcURL(QWidget* parent) : QLabel(parent) {
   setFocusPolicy(Qt::NoFocus);
   SetHovered(false);
   adjustSize();
+}
+
+void TOvcURL::SetTabStop() { setFocusPolicy(Qt::TabFocus); }
+
+void TOvcURL::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.backgroundColor = palette().color(backgroundRole());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void TOvcURL::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+    event->accept();
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
 }
 
 void TOvcURL::SetHovered(bool hovered) {
@@ -310,6 +335,21 @@ void TListBox::SetItemIndex(int index) {
 void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QListView::selectionChanged(selected, deselected);
   emit itemSelectionChanged();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    event->accept();
+    if (ItemIndex() >= 0) emit enterPressed();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void TListBox::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  if (byTab && ItemIndex() < 0 && Count() > 0) SetItemIndex(0);
 }
 
 

@@ -31,7 +31,9 @@ QIcon GlyphIcon(int glyph);
 QPixmap DrawPicture(int picture);
 
 // A link label: navy and underlined, a hand cursor, red while the mouse is
-// over it; a click with the left button emits clicked().
+// over it; a click with the left button emits clicked(). Made a tab stop
+// (SetTabStop), it draws a dotted focus rectangle while it has the focus, and
+// Enter or Space emits clicked() too.
 class TOvcURL : public QLabel {
   Q_OBJECT
  public:
@@ -40,11 +42,15 @@ class TOvcURL : public QLabel {
 
   explicit TOvcURL(QWidget* parent = nullptr);
   bool Hovered() const { return hovered_; }
+  // Reached by Tab (never by a click, which leaves the focus where it was).
+  void SetTabStop();
 
  signals:
   void clicked();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -81,10 +87,11 @@ class TOvcPictureLabel : public QWidget {
 class AnsiLineModel;
 
 // A list box of text lines with a fixed line height, one line selected at a
-// time. The lines stay in their Windows-1252 bytes, one after the other in a
-// single buffer; a line becomes a QString only while the view asks for it (the
-// rows it draws), so that a list of thousands of result lines costs little
-// more than their text.
+// time; Enter on the selected line emits enterPressed(), and Tab into a list
+// with no selected line selects its first. The lines stay in their
+// Windows-1252 bytes, one after the other in a single buffer; a line becomes a
+// QString only while the view asks for it (the rows it draws), so that a list
+// of thousands of result lines costs little more than their text.
 class TListBox : public QListView {
   Q_OBJECT
  public:
@@ -100,9 +107,13 @@ class TListBox : public QListView {
  signals:
   // The selection changed, by the user or by the calls above.
   void itemSelectionChanged();
+  // Enter while a line is selected.
+  void enterPressed();
 
  protected:
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   int itemHeight_;

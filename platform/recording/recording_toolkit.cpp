@@ -126,6 +126,10 @@ void RecordingListBox::DoubleClickLine(int index) {
   form_.RunEvent(OnDblClick);
 }
 
+void RecordingListBox::PressEnter() {
+  if (Focused() && itemIndex_ >= 0) form_.RunEvent(OnDblClick);
+}
+
 RecordingPicture::RecordingPicture(RecordingForm& form, const ControlDesc& desc)
     : RecordingControl(form, desc), picture_(desc.picture) {}
 
@@ -231,7 +235,7 @@ void RecordingForm::Focus(Control* control) {
   if (auto* edit = dynamic_cast<Edit*>(control)) RunEvent(edit->OnEnter);
 }
 
-void RecordingForm::Tab() {
+void RecordingForm::Tab(bool back) {
   std::vector<std::pair<int, Control*>> stops;
   for (const ControlDesc& c : desc_.controls) {
     Control* control = byName_[c.name];
@@ -239,11 +243,22 @@ void RecordingForm::Tab() {
   }
   if (stops.empty()) return;
   std::sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (stops[i].second == focused_) next = (i + 1) % stops.size();
+  const std::size_t n = stops.size();
+  // From no focused stop, Tab goes to the first and Shift+Tab to the last.
+  std::size_t next = back ? n - 1 : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stops[i].second == focused_) next = back ? (i + n - 1) % n : (i + 1) % n;
   }
-  Focus(stops[next].second);
+  Control* control = stops[next].second;
+  Focus(control);
+  if (auto* list = dynamic_cast<RecordingListBox*>(control); list != nullptr && list->ItemIndex() < 0) {
+    list->ClickLine(0);
+  }
+}
+
+void RecordingForm::PressEscape() {
+  if (desc_.cancelButton.empty()) return;
+  Get<PushButton>(desc_.cancelButton).Click();
 }
 
 void RecordingForm::LeaveAndComeBack() { Activate(); }

@@ -80,6 +80,10 @@ class RecordingLinkLabel : public RecordingControl<LinkLabel> {
   void Click() {
     if (Enabled() && Visible() && OnClick) RunClick();
   }
+  // The user presses Enter or Space while it has the focus: a click.
+  void PressKey() {
+    if (Focused()) Click();
+  }
 
  private:
   void RunClick();
@@ -158,6 +162,8 @@ class RecordingListBox : public RecordingControl<ListBox> {
   // selected, OnClick, then OnDblClick).
   void ClickLine(int index);
   void DoubleClickLine(int index);
+  // The user presses Enter in the list: OnDblClick while a line is selected.
+  void PressEnter();
 
  private:
   std::vector<std::string> lines_;
@@ -221,9 +227,14 @@ class RecordingForm : public Form {
   int closes = 0;
 
   // The focused control (nullptr: none), and focus moves as the user makes
-  // them: Tab goes to the next visible, enabled tab stop in tab order.
+  // them: Tab goes to the next visible, enabled tab stop in tab order,
+  // Shift+Tab (back) to the previous one, both round the order; a list
+  // reached so with no selected line selects its first (ClickLine(0)).
   Control* FocusedControl() const { return focused_; }
-  void Tab();
+  void Tab(bool back = false);
+  // The user presses Escape: the cancel button (FormDesc::cancelButton) is
+  // clicked; without one nothing happens.
+  void PressEscape();
   // Another window takes the focus and gives it back: no OnExit, no OnEnter;
   // the return activates the form (OnActivate).
   void LeaveAndComeBack();

@@ -81,6 +81,7 @@ class Label : public Control {
 // ControlKind::LinkLabel.
 class LinkLabel : public Label {
  public:
+  // A click with the mouse, or Enter or Space while it has the focus.
   std::function<void()> OnClick;
   // Whether the mouse is over it (its colour is then red).
   virtual bool Hovered() const = 0;
@@ -156,7 +157,8 @@ class ListBox : public Control {
   // The user selected a line (a click, or the arrow keys), after ItemIndex
   // has changed to it.
   std::function<void()> OnClick;
-  // The user double-clicked a line (which is then the selected one).
+  // The user opened a line: double-clicked it (it is then the selected one),
+  // or pressed Enter while a line is selected.
   std::function<void()> OnDblClick;
 
   virtual void Clear() = 0;
@@ -226,7 +228,8 @@ class Form {
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
   // Shows it modal: its owner and the other windows take no input until it
-  // closes; returns once it has closed. Esc does not close it.
+  // closes; returns once it has closed. Escape closes it only through its
+  // FormDesc::cancelButton.
   virtual void ShowModal() = 0;
   // Closes it as its close button does (runs OnClose).
   virtual void Close() = 0;

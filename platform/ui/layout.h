@@ -96,9 +96,12 @@ enum class ControlKind {
   // "&" is shown as it is.
   Label,
   // A label that looks like a link: navy (0,0,128) and underlined, red
-  // (255,0,0) while the mouse is over it, with a hand cursor; never takes the
-  // focus. A click with the left button (press and release on it) is
-  // LinkLabel::OnClick.
+  // (255,0,0) while the mouse is over it, with a hand cursor. A click with the
+  // left button (press and release on it) is LinkLabel::OnClick. Without a
+  // tab order it never takes the focus; with one it is a tab stop like any
+  // other, shows the focus with a dotted rectangle around its text, and Enter
+  // or Space on it is LinkLabel::OnClick too. Assistive technology sees it as
+  // a link whose one action opens it.
   LinkLabel,
   // A title drawn twice: once in grey (128,128,128) moved 2 pixels right and
   // down, then in the text colour on top; sized to its text plus the 2-pixel
@@ -119,12 +122,16 @@ enum class ControlKind {
   // always shown; it wraps its text at its width.
   Memo,
   // A list of text lines with one selectable line (or none), each line
-  // ControlDesc::itemHeight pixels high.
+  // ControlDesc::itemHeight pixels high. Enter on its selected line opens the
+  // line as a double-click does (ListBox::OnDblClick). Tab or Shift+Tab into
+  // a list that has lines but no selected one selects its first line (as a
+  // click on it: ListBox::OnClick), so that the keyboard starts on a line.
   ListBox,
   // A horizontal progress meter (Meter::SetValue): a single sunken border of
   // 1 pixel with a 3-D look, the share min(max(value, 0), 100) % of the inner
   // width filled in lime green (0,255,0) from the left, the rest in the
-  // system's window colour; no text.
+  // system's window colour; no text. Assistive technology sees a progress bar
+  // from 0 to 100 with that share as its value.
   Meter,
 };
 
@@ -148,6 +155,16 @@ struct ControlDesc {
   bool border = false;     // Panel: a single-line border of 1 pixel in the text colour
   bool transparent = false;  // Label: no background of its own
   int itemHeight = 13;     // ListBox
+
+  // What assistive technology (a screen reader) says of the control, where
+  // its caption does not say it. The name: empty, a button's or label's
+  // caption, or for a field, list or text box the caption of the label named
+  // by labelledBy. The description: read after the name; empty: none.
+  std::string accessibleName{};
+  std::string accessibleDescription{};
+  // Edit, ListBox, Memo: the Label (in the same form) that names the control
+  // on screen, placed beside or above it.
+  std::string labelledBy{};
 };
 
 // The frame a window has from the window system.
@@ -164,6 +181,13 @@ enum class FormPlacement {
   Explicit,         // at FormDesc::position (the outer top left corner, screen coordinates)
   CentreOfScreen,   // the primary screen
   CentreOfDesktop,  // the whole desktop: all screens together
+};
+
+// What a window is to assistive technology.
+enum class FormRole {
+  Window,  // a plain window (the main window, the progress window)
+  Dialog,  // a window that asks something of the reader and is then closed (the result windows)
+  Alert,   // a dialog that tells of a problem; its description is read when it appears
 };
 
 struct FormDesc {
@@ -188,11 +212,22 @@ struct FormDesc {
   int icon = -1;  // the window's icon, a GlyphId; -1: the toolkit's default
   std::vector<ControlDesc> controls{};  // in creation order
 
+  FormRole role = FormRole::Window;
+  // Read by assistive technology after the window's caption (an alert: its
+  // message); empty: none. Windows-1252, "\n\r" a line break.
+  std::string description{};
+  // The PushButton that Escape clicks wherever the focus is in the window
+  // (its Close button); empty: Escape does nothing.
+  std::string cancelButton{};
+
   const ControlDesc* Find(const std::string& controlName) const {
     for (const ControlDesc& c : controls) {
       if (c.name == controlName) return &c;
     }
     return nullptr;
+  }
+  ControlDesc* Find(const std::string& controlName) {
+    return const_cast<ControlDesc*>(static_cast<const FormDesc&>(*this).Find(controlName));
   }
 };
 

@@ -395,6 +395,64 @@ TEST_F(QtToolkitTest, FormActivatesClosesAndShowsModalWithoutEscape) {
   EXPECT_GE(activations, 0);  // offscreen windows need not be activated
 }
 
+// The keys a reader without a mouse uses: Tab reaches a link with a tab order
+// (a click does not give it the focus), Enter and Space open it; Tab into a
+// list selects its first line and Enter opens the selected one; Escape clicks
+// the form's cancel button wherever the focus is.
+TEST_F(QtToolkitTest, KeyboardOpensTheLinkAndListLinesAndEscapeClicksCancel) {
+  ui::FormDesc desc = OneOfEach();
+  for (ui::ControlDesc& c : desc.controls) {
+    if (c.name == "list") c.tabOrder = 3;
+    if (c.name == "link") c.tabOrder = 4;
+  }
+  desc.cancelButton = "btn";
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(desc, nullptr);
+  int links = 0, opened = 0, clicks = 0, cancels = 0;
+  form->Get<ui::LinkLabel>("link").OnClick = [&] { ++links; };
+  auto& list = form->Get<ui::ListBox>("list");
+  list.OnDblClick = [&] { ++opened; };
+  list.OnClick = [&] { ++clicks; };
+  list.Add("0182 Of grace");
+  list.Add("0231 Of love");
+  form->Get<ui::PushButton>("btn").OnClick = [&] { ++cancels; };
+  form->Show();
+  QWidget* window = dynamic_cast<QtForm&>(*form).Widget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+  auto* link = static_cast<TOvcURL*>(WidgetOf(*form, "link"));
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(links, 1);
+  EXPECT_FALSE(link->hasFocus());
+
+  auto* listWidget = WidgetOf(*form, "list");
+  form->Get<ui::Edit>("other").SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(listWidget->hasFocus());
+  EXPECT_EQ(list.ItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(listWidget, Qt::Key_Down);
+  QTest::keyClick(listWidget, Qt::Key_Return);
+  EXPECT_EQ(list.SelectedText(), "0231 Of love");
+  EXPECT_EQ(opened, 1);
+
+  QTest::keyClick(listWidget, Qt::Key_Tab);
+  EXPECT_TRUE(link->hasFocus());
+  QTest::keyClick(link, Qt::Key_Return);
+  QTest::keyClick(link, Qt::Key_Space);
+  EXPECT_EQ(links, 3);
+  // Shown focused: a dotted rectangle is drawn over the plain link.
+  const QImage focused = link->grab().toImage();
+  form->Get<ui::Edit>("edit").SetFocus();
+  EXPECT_NE(link->grab().toImage(), focused);
+
+  QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  form->Get<ui::PushButton>("btn").SetEnabled(false);
+  QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+}
+
 TEST_F(QtToolkitTest, ClosingTheMainFormEndsTheMessageLoop) {
   ui::FormDesc desc = OneOfEach();
   desc.isMainForm = true;
