@@ -1,6 +1,7 @@
 #include "app/autorun_main.h"
 
 #include <exception>
+#include <utility>
 
 #include "app/autorun_resource.h"
 #include "app/booklets.h"
@@ -32,10 +33,12 @@ ui::ControlDesc Label(const char* name, ui::Point at, const char* caption, ui::F
           .parent = "Panel1"};
 }
 
-// The three search fields: the system's scroll-bar colour as background.
-ui::ControlDesc Field(const char* name, ui::Rect rect, const char* text, int tabOrder) {
+// The three search fields: the system's scroll-bar colour as background;
+// label: the label to their left, which names them.
+ui::ControlDesc Field(const char* name, ui::Rect rect, const char* text, int tabOrder, const char* label) {
   return {.name = name, .kind = ControlKind::Edit, .rect = rect, .caption = text,
-          .background = ui::Colour::Of(ui::SystemColour::ScrollBar), .tabOrder = tabOrder, .parent = "Panel1"};
+          .background = ui::Colour::Of(ui::SystemColour::ScrollBar), .tabOrder = tabOrder, .parent = "Panel1",
+          .labelledBy = label};
 }
 
 const ui::Font kBoldUnderlined{.bold = true, .underline = true};
@@ -73,18 +76,29 @@ ui::FormDesc TfrmMain::Layout() {
       Button("btnThemenSeite", {384, 325, 177, 25}, "Theme Booklets", 7, ui::glyphBooklets),
       Button("btnClose", {423, 379, 97, 25}, "Close", 8, ui::glyphClose),
       Label("Label5", {16, 324}, "Search Theme Booklets"),
-      Field("SucheThemen", {157, 322, 111, 21}, "Enter search word(s)", 9),
+      Field("SucheThemen", {157, 322, 111, 21}, "Enter search word(s)", 9, "Label5"),
       Button("btnSearchThemes", {267, 321, 70, 22}, "Search", 10, ui::glyphSearch),
       Label("Label6", {16, 352}, "Search Full Text:"),
-      Field("SucheVolltext", {157, 347, 111, 21}, "Enter search word(s)", 11),
+      Field("SucheVolltext", {157, 347, 111, 21}, "Enter search word(s)", 11, "Label6"),
       Button("btnSearchFulltext", {267, 346, 70, 22}, "Search", 12, ui::glyphSearch),
       Label("Label3", {17, 376}, "Open Proclamation"),
-      Field("SucheKundgabe", {157, 372, 47, 21}, "0182", 13),
+      Field("SucheKundgabe", {157, 372, 47, 21}, "0182", 13, "Label3"),
       Button("btnSearchRevelation", {202, 371, 65, 22}, "Search", 14, ui::glyphSearch),
       Button("btnPrintRevelation", {266, 371, 71, 22}, "Print", 15, ui::glyphPrint),
+      // The last tab stop, after the search rows: the keyboard reaches the help page too.
       {.name = "OvcURL1", .kind = ControlKind::LinkLabel, .rect = {31, 401, 0, 0}, .caption = "Help",
-       .parent = "Panel1"},
+       .tabOrder = 16, .parent = "Panel1"},
   };
+  // What a screen reader calls the controls whose captions do not say it:
+  // the fields by their labels, and the four buttons of the search rows apart.
+  for (const auto& [control, name] :
+       {std::pair{"SucheThemen", resThemeFieldName}, std::pair{"SucheVolltext", resFulltextFieldName},
+        std::pair{"SucheKundgabe", resNumberFieldName}, std::pair{"btnSearchThemes", resThemeButtonName},
+        std::pair{"btnSearchFulltext", resFulltextButtonName},
+        std::pair{"btnSearchRevelation", resOpenNumberButtonName},
+        std::pair{"btnPrintRevelation", resPrintNumberButtonName}}) {
+    desc.Find(control)->accessibleName = LoadResString(name);
+  }
   return desc;
 }
 

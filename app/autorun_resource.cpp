@@ -90,6 +90,15 @@ std::string LoadResString(int id) {
     case resUnpackingFileInformation: return "Unpacking file information....";
     case resReadingFileInformation: return "Reading file information....";
     case resVerifyingInstallation: return "Verifying installation....";
+    case resThemeFieldName: return "Search Theme Booklets";
+    case resFulltextFieldName: return "Search Full Text";
+    case resNumberFieldName: return "Open Proclamation";
+    case resThemeButtonName: return "Search theme booklets";
+    case resFulltextButtonName: return "Search full text";
+    case resOpenNumberButtonName: return "Open proclamation";
+    case resPrintNumberButtonName: return "Print proclamation";
+    case resThemeListName: return "Theme booklets found";
+    case resFulltextListName: return "Proclamations found";
     case resSearchResultCaption: return "Search Result";
     case resClose: return "Close";
     case resOpen: return "Open";

@@ -38,6 +38,16 @@ enum ResId : int {
   resUnpackingFileInformation = 64765,
   resReadingFileInformation = 64766,
   resVerifyingInstallation = 64767,
+  // What a screen reader calls the controls whose captions do not say it.
+  resThemeFieldName = 64768,          // "Search Theme Booklets"
+  resFulltextFieldName = 64769,       // "Search Full Text"
+  resNumberFieldName = 64770,         // "Open Proclamation"
+  resThemeButtonName = 64771,         // "Search theme booklets"
+  resFulltextButtonName = 64772,      // "Search full text"
+  resOpenNumberButtonName = 64773,    // "Open proclamation"
+  resPrintNumberButtonName = 64774,   // "Print proclamation"
+  resThemeListName = 64775,           // the theme window's list of booklets
+  resFulltextListName = 64776,        // the full-text window's list of proclamations
   resSearchResultCaption = 64778,
   resClose = 64779,
   resOpen = 64780,

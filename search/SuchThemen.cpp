@@ -20,6 +20,10 @@ ui::FormDesc TfrmSuchThemen::Layout() {
   desc.sizeIncludesFrame = true;
   desc.placement = ui::FormPlacement::CentreOfDesktop;
   desc.font = {.family = "MS Sans Serif", .pixels = 11};
+  desc.role = ui::FormRole::Dialog;
+  desc.cancelButton = "BitBtn1";  // Escape closes it as Close does
+  // The tab order follows the reading: the booklets, the selected one's
+  // description and proclamations, then Open, Print, Close.
   desc.controls = {
       {.name = "txtTitle", .kind = ControlKind::PictureLabel, .rect = {16, 8, 0, 0},
        .font = {.family = "Arial", .pixels = 21}},
@@ -27,14 +31,18 @@ ui::FormDesc TfrmSuchThemen::Layout() {
       {.name = "txtNotify", .kind = ControlKind::Label, .rect = {8, 40, 329, 97}, .font = {.pixels = 13},
        .wordWrap = true},
       {.name = "txtDef1", .kind = ControlKind::Label, .rect = {352, 16, 0, 0}},
-      {.name = "Subtitle", .kind = ControlKind::Memo, .rect = {352, 32, 321, 105}},
+      {.name = "Subtitle", .kind = ControlKind::Memo, .rect = {352, 32, 321, 105}, .tabOrder = 1,
+       .labelledBy = "txtDef1"},
       {.name = "txtDef2", .kind = ControlKind::Label, .rect = {352, 144, 0, 0}},
-      {.name = "BegriffBox", .kind = ControlKind::ListBox, .rect = {8, 144, 329, 177}, .itemHeight = 13},
-      {.name = "X", .kind = ControlKind::ListBox, .rect = {352, 160, 321, 161}, .itemHeight = 13},
-      {.name = "BitBtn1", .kind = ControlKind::PushButton, .rect = {120, 336, 97, 25}},
-      {.name = "BitBtn2", .kind = ControlKind::PushButton, .rect = {352, 336, 145, 25}},
-      {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {528, 336, 145, 25}},
+      {.name = "BegriffBox", .kind = ControlKind::ListBox, .rect = {8, 144, 329, 177}, .tabOrder = 0,
+       .itemHeight = 13},
+      {.name = "X", .kind = ControlKind::ListBox, .rect = {352, 160, 321, 161}, .tabOrder = 2, .itemHeight = 13,
+       .labelledBy = "txtDef2"},
+      {.name = "BitBtn1", .kind = ControlKind::PushButton, .rect = {120, 336, 97, 25}, .tabOrder = 5},
+      {.name = "BitBtn2", .kind = ControlKind::PushButton, .rect = {352, 336, 145, 25}, .tabOrder = 3},
+      {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {528, 336, 145, 25}, .tabOrder = 4},
   };
+  desc.Find("BegriffBox")->accessibleName = LoadResString(resThemeListName);
   return desc;
 }
 
@@ -66,6 +74,8 @@ TfrmSuchThemen::TfrmSuchThemen(ui::Form* owner, const ui::ImageList& images, TAb
 
   BegriffBox->OnClick = [this] { BegriffBoxClick(); };
   X->OnDblClick = [this] { xDblClick(); };
+  // The window opens with the keyboard in the booklets, not in the description.
+  BegriffBox->SetFocus();
   FormCreate();
 }
 
@@ -91,7 +101,11 @@ void TfrmSuchThemen::SetResultList(std::unique_ptr<std::vector<std::string>> lis
   BegriffBox->Clear();
   if (!ResultList_) return;
   for (const std::string& entry : *ResultList_) BegriffBox->Add(SplitThemeEntry(entry).title);
-  BegriffBox->SetItemIndex(-1);
+  if (ResultList_->empty()) return;
+  // The first booklet selected and shown, as if the reader had clicked it, so
+  // that its description and proclamations are there and Down goes to the second.
+  BegriffBox->SetItemIndex(0);
+  BegriffBoxClick();
 }
 
 void TfrmSuchThemen::BegriffBoxClick() { cmdSync->Execute(); }

@@ -17,17 +17,22 @@ ui::FormDesc TfrmSuchVolltext::Layout() {
   desc.size = {339, 453};
   desc.placement = ui::FormPlacement::CentreOfScreen;
   desc.font = {.family = "MS Sans Serif", .pixels = 11};
+  desc.role = ui::FormRole::Dialog;
+  desc.cancelButton = "BitBtn3";  // Escape closes it as Close does
+  // The tab order: the list, Open, Print, Close.
   desc.controls = {
       {.name = "txtTitle", .kind = ControlKind::PictureLabel, .rect = {24, 8, 0, 0},
        .font = {.family = "Arial", .pixels = 21}},
       // Plain text: the search text is shown as typed.
       {.name = "txtNotify", .kind = ControlKind::Label, .rect = {16, 40, 313, 81}, .font = {.pixels = 13},
        .wordWrap = true},
-      {.name = "BegriffBox", .kind = ControlKind::ListBox, .rect = {8, 136, 321, 273}, .itemHeight = 13},
-      {.name = "BitBtn1", .kind = ControlKind::PushButton, .rect = {8, 416, 97, 25}},
-      {.name = "BitBtn2", .kind = ControlKind::PushButton, .rect = {120, 416, 97, 25}},
-      {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {232, 416, 99, 25}},
+      {.name = "BegriffBox", .kind = ControlKind::ListBox, .rect = {8, 136, 321, 273}, .tabOrder = 0,
+       .itemHeight = 13},
+      {.name = "BitBtn1", .kind = ControlKind::PushButton, .rect = {8, 416, 97, 25}, .tabOrder = 1},
+      {.name = "BitBtn2", .kind = ControlKind::PushButton, .rect = {120, 416, 97, 25}, .tabOrder = 2},
+      {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {232, 416, 99, 25}, .tabOrder = 3},
   };
+  desc.Find("BegriffBox")->accessibleName = LoadResString(resFulltextListName);
   return desc;
 }
 
@@ -54,6 +59,8 @@ TfrmSuchVolltext::TfrmSuchVolltext(ui::Form* owner, const ui::ImageList& images,
 
   BegriffBox->OnDblClick = [this] { BegriffBoxDblClick(); };
   form_->OnClose = [this] { FormClose(); };
+  // The window opens with the keyboard in the list.
+  BegriffBox->SetFocus();
   FormCreate();
 }
 
@@ -80,7 +87,8 @@ void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> l
   BegriffBox->Clear();
   if (!ResultList_) return;
   for (const std::string& line : *ResultList_) BegriffBox->Add(line);
-  BegriffBox->SetItemIndex(-1);
+  // The first line selected, so that Enter opens it and Down goes to the second.
+  BegriffBox->SetItemIndex(ResultList_->empty() ? -1 : 0);
 }
 
 void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->Execute(); }

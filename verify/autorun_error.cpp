@@ -33,6 +33,9 @@ ui::FormDesc TfrmError::Layout() {
   desc.size = {kClientWidth, kClientHeight};
   desc.placement = ui::FormPlacement::CentreOfDesktop;
   desc.font = {.family = "Arial", .pixels = 11};
+  // An alert: a screen reader reads the message when the window appears.
+  desc.role = ui::FormRole::Alert;
+  desc.description = LoadResString(resDefectiveMessage);
   desc.controls = {
       {.name = "TntLabel1", .kind = ControlKind::Label, .rect = {0, 4, 775, 36},
        .font = {.family = "Arial", .pixels = 32}, .alignment = ui::Alignment::Centre},

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "app/booklets.h"
@@ -122,7 +124,7 @@ TEST_F(MainWindowTest, EveryControlAtItsPlaceWithItsTextTabOrderAndGlyph) {
       {"SucheKundgabe", K::Edit, 157, 372, 47, 21, "0182", 13, -1},
       {"btnSearchRevelation", K::PushButton, 202, 371, 65, 22, "Search", 14, ui::glyphSearch},
       {"btnPrintRevelation", K::PushButton, 266, 371, 71, 22, "Print", 15, ui::glyphPrint},
-      {"OvcURL1", K::LinkLabel, 31, 401, 0, 0, "Help", -1, -1},
+      {"OvcURL1", K::LinkLabel, 31, 401, 0, 0, "Help", 16, -1},
   };
   for (const ControlCase& c : controls) {
     SCOPED_TRACE(c.name);
@@ -152,6 +154,36 @@ TEST_F(MainWindowTest, EveryControlAtItsPlaceWithItsTextTabOrderAndGlyph) {
   }
 }
 
+// A screen reader names each field as its label says and tells the four
+// "Search"/"Print" buttons of the search rows apart; the other controls say
+// what their captions say.
+TEST_F(MainWindowTest, SearchRowsAreNamedForAScreenReader) {
+  const ui::FormDesc desc = TfrmMain::Layout();
+  struct NameCase {
+    const char* control;
+    const char* name;
+    const char* labelledBy;
+  };
+  const NameCase named[] = {
+      {"SucheThemen", "Search Theme Booklets", "Label5"},
+      {"SucheVolltext", "Search Full Text", "Label6"},
+      {"SucheKundgabe", "Open Proclamation", "Label3"},
+      {"btnSearchThemes", "Search theme booklets", ""},
+      {"btnSearchFulltext", "Search full text", ""},
+      {"btnSearchRevelation", "Open proclamation", ""},
+      {"btnPrintRevelation", "Print proclamation", ""},
+  };
+  for (const ui::ControlDesc& c : desc.controls) {
+    SCOPED_TRACE(c.name);
+    const auto* n = std::find_if(std::begin(named), std::end(named), [&](const NameCase& x) { return c.name == x.control; });
+    EXPECT_EQ(c.accessibleName, n == std::end(named) ? "" : n->name);
+    EXPECT_EQ(c.labelledBy, n == std::end(named) ? "" : n->labelledBy);
+    EXPECT_EQ(c.accessibleDescription, "");
+  }
+  EXPECT_EQ(desc.role, ui::FormRole::Window);
+  EXPECT_EQ(desc.cancelButton, "");  // Escape does not close the menu
+}
+
 TEST_F(MainWindowTest, CommandsTakeTheirPicturesFromTheImageList) {
   TfrmMain& w = MakeWindow();
   EXPECT_EQ(w.ImageList().Count(), 11);
@@ -170,13 +202,35 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayoutAndFocusStartsInTheProclamationFi
   const ui::Control* expected[] = {w.btnContent,       w.btnIntroduction,   w.btnBestellformular, w.btnHefte,
                                    w.btnThemenhefteUebersicht, w.btnThemenSeite, w.btnClose,     w.SucheThemen,
                                    w.btnSearchThemes,  w.SucheVolltext,     w.btnSearchFulltext,  w.SucheKundgabe,
-                                   w.btnSearchRevelation, w.btnPrintRevelation, w.btnInstallAcrobat};
+                                   w.btnSearchRevelation, w.btnPrintRevelation, w.OvcURL1,           w.btnInstallAcrobat};
   // btnInstallSoftware (tab 1) is disabled, so tabbing passes over it.
   w.btnInstallAcrobat->SetFocus();
   for (const ui::Control* next : expected) {
     Form().Tab();
     EXPECT_EQ(Form().FocusedControl(), next) << next->Name();
   }
+  // Shift+Tab goes back the same way.
+  Form().Tab(/*back=*/true);
+  EXPECT_EQ(Form().FocusedControl(), w.OvcURL1);
+  Form().Tab(/*back=*/true);
+  EXPECT_EQ(Form().FocusedControl(), w.btnPrintRevelation);
+}
+
+TEST_F(MainWindowTest, HelpLinkOpensTheHelpPageByKeyboard) {
+  WriteFullCd();
+  TfrmMain& w = ShowWindow();
+  auto& link = Rec<ui::RecordingLinkLabel>(w.OvcURL1);
+  link.PressKey();  // not focused: nothing
+  EXPECT_TRUE(cd_.Shell().requests.empty());
+  w.btnPrintRevelation->SetFocus();
+  Form().Tab();
+  link.PressKey();
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0].verb, "open");
+  EXPECT_EQ(cd_.Shell().requests[0].file, "index.html");
+  // Escape in the menu does nothing.
+  Form().PressEscape();
+  EXPECT_TRUE(Form().Visible());
 }
 
 // ---- the install buttons ----------------------------------------------------

@@ -104,6 +104,9 @@ struct ControlCase {
   ui::ControlKind kind;
   int left, top, width, height;  // width 0: sized by its text
   std::string text;
+  int tabOrder = -1;
+  std::string accessibleName{};  // what a screen reader calls it where the caption does not say it
+  std::string labelledBy{};
 };
 
 void ExpectControls(ui::Form& form, const ui::FormDesc& desc, const std::vector<ControlCase>& controls) {
@@ -113,6 +116,9 @@ void ExpectControls(ui::Form& form, const ui::FormDesc& desc, const std::vector<
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->kind, c.kind);
     EXPECT_EQ(d->rect, (ui::Rect{c.left, c.top, c.width, c.height}));
+    EXPECT_EQ(d->tabOrder, c.tabOrder);
+    EXPECT_EQ(d->accessibleName, c.accessibleName);
+    EXPECT_EQ(d->labelledBy, c.labelledBy);
     std::string text;
     ui::Control* control = form.FindControl(c.name);
     if (auto* label = dynamic_cast<ui::Label*>(control)) text = label->Caption();
@@ -149,14 +155,16 @@ TEST_F(SearchWindowTest, ThemeWindowLayout) {
                      {"txtTitle", K::PictureLabel, 16, 8, 0, 0, "Search Theme Booklets"},
                      {"txtNotify", K::Label, 8, 40, 329, 97, ""},
                      {"txtDef1", K::Label, 352, 16, 0, 0, "Description of Theme Booklets"},
-                     {"Subtitle", K::Memo, 352, 32, 321, 105, ""},
+                     {"Subtitle", K::Memo, 352, 32, 321, 105, "", 1, "", "txtDef1"},
                      {"txtDef2", K::Label, 352, 144, 0, 0, "matching proclamations"},
-                     {"BegriffBox", K::ListBox, 8, 144, 329, 177, ""},
-                     {"X", K::ListBox, 352, 160, 321, 161, ""},
-                     {"BitBtn1", K::PushButton, 120, 336, 97, 25, "Close"},
-                     {"BitBtn2", K::PushButton, 352, 336, 145, 25, "Open"},
-                     {"BitBtn3", K::PushButton, 528, 336, 145, 25, "Print"},
+                     {"BegriffBox", K::ListBox, 8, 144, 329, 177, "", 0, "Theme booklets found"},
+                     {"X", K::ListBox, 352, 160, 321, 161, "", 2, "", "txtDef2"},
+                     {"BitBtn1", K::PushButton, 120, 336, 97, 25, "Close", 5},
+                     {"BitBtn2", K::PushButton, 352, 336, 145, 25, "Open", 3},
+                     {"BitBtn3", K::PushButton, 528, 336, 145, 25, "Print", 4},
                  });
+  EXPECT_EQ(desc.role, ui::FormRole::Dialog);
+  EXPECT_EQ(desc.cancelButton, "BitBtn1");
   EXPECT_EQ(desc.Find("txtNotify")->font.pixels, 13);
   EXPECT_TRUE(desc.Find("txtNotify")->wordWrap);
   // The actions keep their design captions; the buttons show the main
@@ -189,11 +197,8 @@ TEST_F(SearchWindowTest, SelectingBookletsFillsDescriptionAndProclamations) {
                                                     "Hope|Of hope|1005", "Grace|Again|0182"}));
   w.Form().Show();
   EXPECT_EQ(Lines(w.BegriffBox), (Strings{"Grace", "Hope", "Grace"}));
-  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
-  EXPECT_TRUE(w.Subtitle->Text().empty());
-  EXPECT_EQ(w.X->Count(), 0);
-
-  List(w.BegriffBox).ClickLine(0);
+  // It opens with the first booklet selected and shown.
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), 0);
   EXPECT_EQ(w.Subtitle->Text(), "Of grace and love");
   // 0999 has no title and is left out.
   EXPECT_EQ(Lines(w.X), (Strings{"0182 Of grace", "0231 Of love", "0231a Of faith"}));
@@ -206,10 +211,10 @@ TEST_F(SearchWindowTest, SelectingBookletsFillsDescriptionAndProclamations) {
   EXPECT_TRUE(cd_.Dialogs().boxes.empty());
 }
 
-TEST_F(SearchWindowTest, SelectingABookletWithoutIndexesEndsTheProgram) {
+// The first booklet is shown as the window opens: without indexes that ends the program.
+TEST_F(SearchWindowTest, ShowingABookletWithoutIndexesEndsTheProgram) {
   TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
   w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|0182"}));
-  List(w.BegriffBox).ClickLine(0);
   EXPECT_EQ(w.Subtitle->Text(), "Of grace");
   EXPECT_EQ(w.X->Count(), 0);
   ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
@@ -225,7 +230,7 @@ TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
   w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|018202310231a"}));
   w.Form().Show();
 
-  // Nothing selected: Display and Print do nothing.
+  // No proclamation selected: Display and Print do nothing.
   Button(w.BitBtn2).Click();
   Button(w.BitBtn3).Click();
   List(w.BegriffBox).ClickLine(0);
@@ -280,11 +285,13 @@ TEST_F(SearchWindowTest, FulltextWindowLayout) {
                  {
                      {"txtTitle", K::PictureLabel, 24, 8, 0, 0, "Full Text Search"},
                      {"txtNotify", K::Label, 16, 40, 313, 81, ""},
-                     {"BegriffBox", K::ListBox, 8, 136, 321, 273, ""},
-                     {"BitBtn1", K::PushButton, 8, 416, 97, 25, "Open"},
-                     {"BitBtn2", K::PushButton, 120, 416, 97, 25, "Print"},
-                     {"BitBtn3", K::PushButton, 232, 416, 99, 25, "Close"},
+                     {"BegriffBox", K::ListBox, 8, 136, 321, 273, "", 0, "Proclamations found"},
+                     {"BitBtn1", K::PushButton, 8, 416, 97, 25, "Open", 1},
+                     {"BitBtn2", K::PushButton, 120, 416, 97, 25, "Print", 2},
+                     {"BitBtn3", K::PushButton, 232, 416, 99, 25, "Close", 3},
                  });
+  EXPECT_EQ(desc.role, ui::FormRole::Dialog);
+  EXPECT_EQ(desc.cancelButton, "BitBtn3");
   EXPECT_EQ(desc.Find("txtNotify")->font.pixels, 13);
   EXPECT_EQ(w.cmdOpenRevelation->Caption(), "Anzeigen");
   EXPECT_EQ(w.cmdPrintRevelation->Caption(), "Drucken");
@@ -302,8 +309,9 @@ TEST_F(SearchWindowTest, FulltextWindowListsOpensPrintsAndReleases) {
   w.SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
   w.Form().Show();
   EXPECT_EQ(Lines(w.BegriffBox), (Strings{"0182 Of grace", "0231 Of love"}));
-  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), 0);  // the first line, selected as it opens
 
+  w.BegriffBox->SetItemIndex(-1);
   Button(w.BitBtn1).Click();
   Button(w.BitBtn2).Click();
   EXPECT_TRUE(cd_.Shell().requests.empty());
@@ -326,6 +334,63 @@ TEST_F(SearchWindowTest, FulltextWindowListsOpensPrintsAndReleases) {
   w.Form().Close();  // as through the system menu
   EXPECT_EQ(w.ResultList(), nullptr);
 }
+
+// ---- both result windows by keyboard -----------------------------------------
+
+class ResultKeyboardTest : public SearchWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+// Opens with the focus in the first list and its first line selected; Tab and
+// Shift+Tab go round list, (description, proclamations,) Open, Print, Close;
+// Enter in a list opens its selected line; Escape closes the window as Close does.
+TEST_P(ResultKeyboardTest, ListFocusedTabOrderEnterAndEscape) {
+  SetIndexes();
+  cd_.Write("07_HTML\\0\\0182.html");
+  const std::string which = GetParam();
+  std::unique_ptr<TfrmSuchThemen> themes;
+  std::unique_ptr<TfrmSuchVolltext> fulltext;
+  ui::Form* form = nullptr;
+  ui::ListBox* list = nullptr;       // the list Enter opens from
+  std::vector<std::string> order;    // the tab order from the first list
+  if (which == "themes") {
+    themes = std::make_unique<TfrmSuchThemen>(&Main().Form(), Main().ImageList(), Main().Unzip());
+    themes->SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|01820231", "Hope|Of hope|1005"}));
+    form = &themes->Form();
+    list = themes->X;
+    order = {"BegriffBox", "Subtitle", "X", "BitBtn2", "BitBtn3", "BitBtn1"};
+  } else {
+    fulltext = std::make_unique<TfrmSuchVolltext>(&Main().Form(), Main().ImageList(), Main().Unzip());
+    fulltext->SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
+    form = &fulltext->Form();
+    list = fulltext->BegriffBox;
+    order = {"BegriffBox", "BitBtn1", "BitBtn2", "BitBtn3"};
+  }
+  auto& rec = dynamic_cast<RecordingForm&>(*form);
+  form->Show();
+  ASSERT_NE(rec.FocusedControl(), nullptr);
+  EXPECT_EQ(rec.FocusedControl()->Name(), "BegriffBox");
+  EXPECT_EQ(form->Get<ui::ListBox>("BegriffBox").ItemIndex(), 0);
+
+  for (std::size_t i = 1; i <= order.size(); ++i) {
+    rec.Tab();
+    EXPECT_EQ(rec.FocusedControl()->Name(), order[i % order.size()]);
+  }
+  rec.Tab(/*back=*/true);
+  EXPECT_EQ(rec.FocusedControl()->Name(), order.back());
+
+  // Tabbed through, every list has its first line selected; Enter opens it.
+  list->SetFocus();
+  EXPECT_EQ(list->ItemIndex(), 0);
+  Rec<RecordingListBox>(list).PressEnter();
+  ASSERT_EQ(cd_.Shell().requests.size(), 1u);
+  EXPECT_EQ(cd_.Shell().requests[0].file, "0182.html");
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+
+  rec.PressEscape();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(rec.closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ResultKeyboardTest, ::testing::Values("themes", "fulltext"));
 
 // ---- the search commands of the main window --------------------------------
 

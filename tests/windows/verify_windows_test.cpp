@@ -105,6 +105,9 @@ TEST_F(VerifyWindowsTest, ErrorWindowCreatedHiddenWithItsLayoutAndTexts) {
   EXPECT_EQ(desc.size, (ui::Size{775, 446}));
   EXPECT_EQ(desc.placement, ui::FormPlacement::CentreOfDesktop);
   EXPECT_EQ(form.Caption(), "CD defective");
+  // An alert whose message a screen reader reads as it appears.
+  EXPECT_EQ(desc.role, ui::FormRole::Alert);
+  EXPECT_EQ(desc.description, LoadResString(resDefectiveMessage));
   EXPECT_EQ(form.Background(), ui::Colour::Rgb(250, 239, 216));
   EXPECT_EQ(desc.font, (ui::Font{.family = "Arial", .pixels = 11}));
 
