@@ -26,14 +26,4 @@ endif()
 add_executable(veridon ${PROJECT_SOURCE_DIR}/app/main.cpp ${PROJECT_SOURCE_DIR}/app/program.cpp)
 set_target_properties(veridon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app)
 target_link_libraries(veridon PRIVATE veridon_windows veridon_platform_qt veridon_warnings PkgConfig::FONTCONFIG)
-# libcrypto, libzip, zlib and libjpeg linked in: only the parts the menu uses,
-# and nothing of theirs for the dynamic linker to relocate at every start
-# (about 3 ms of the main thread and 0.6 MiB before the window appears). The
-# C++ runtime stays shared, as Qt's is. Qt loads the shared zlib for itself:
-# --exclude-libs keeps the archives' symbols out of the program's dynamic
-# symbol table, so that Qt keeps its own and the menu its own copy.
-if(VERIDON_STATIC_DEPS_FOUND)
-  set_property(TARGET veridon PROPERTY VERIDON_STATIC_DEPS ON)
-  target_link_options(veridon PRIVATE -Wl,--exclude-libs,ALL)
-endif()
 veridon_packed_relocations(veridon)
