@@ -27,4 +27,7 @@ add_library(PkgConfig::LIBZIP INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::LIBZIP INTERFACE libzip::zip)
 
 find_package(JPEG REQUIRED)
-find_package(GTest CONFIG REQUIRED)
+# scripts/windows-deps builds GoogleTest too: AUTO requires it as ON does.
+if(VERIDON_BUILD_TESTS STREQUAL "AUTO" OR VERIDON_BUILD_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
