@@ -54,8 +54,27 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/veridon-cd ${PROJECT_SOURCE
 # same text that mastering puts on a disc with the menu programs.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/NOTICES.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pictures the README shows, at the place its links name.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# Debian's own two: the copyright file (machine-readable) and the changelog of
+# the package, compressed as Debian keeps it (gzip -9n: no name, no time).
+set(_debian ${PROJECT_BINARY_DIR}/debian)
+add_custom_command(
+  OUTPUT ${_debian}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_debian}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${_debian}/changelog
+  COMMAND gzip -9nf ${_debian}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+  COMMENT "Debian changelog"
+  VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${_debian}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${_debian}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# lintian's overrides, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME veridon)
 
-# The Debian package: scripts/package builds it from a build folder.
+# The Debian package: scripts/package builds it in a build folder of its own
+# with Debian's build and hardening flags (dpkg-buildflags).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veridon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -75,6 +94,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link, found by dpkg-shlibdeps; the programs that
 # open and print documents and that write disc images are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Packed relocations need the dynamic linker of glibc 2.36, a need that
+# dpkg-shlibdeps does not see (it reads symbols, not GLIBC_ABI_DT_RELR).
+if(VERIDON_HAVE_PACKED_RELOCATIONS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, cups-client, xorriso")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
