@@ -83,16 +83,74 @@ Control::Control(Form& form, const Rect96& bounds, HWND parent)
 
 void Control::SetBackground(COLORREF colour) {
   background_ = colour;
-  if (backgroundBrush_ != nullptr) DeleteObject(backgroundBrush_);
-  backgroundBrush_ = colour != CLR_INVALID ? CreateSolidBrush(colour) : nullptr;
+  backgroundIndex_ = -1;
   Invalidate();
 }
 
+void Control::SetSystemBackground(int index) {
+  background_ = CLR_INVALID;
+  backgroundIndex_ = index;
+  Invalidate();
+}
+
+COLORREF Control::OwnBackground() const {
+  if (!HasOwnBackground()) return CLR_INVALID;
+  // A colour of its own is left out in a high-contrast scheme: a control
+  // with one (the search fields) is a field on the window colour.
+  if (HighContrast()) return SurfaceColour(Surface::Window);
+  return backgroundIndex_ >= 0 ? GetSysColor(backgroundIndex_) : background_;
+}
+
+HBRUSH Control::OwnBrush() {
+  const COLORREF colour = OwnBackground();
+  if (colour == CLR_INVALID) return nullptr;
+  if (backgroundBrush_ == nullptr || brushColour_ != colour) {
+    if (backgroundBrush_ != nullptr) DeleteObject(backgroundBrush_);
+    backgroundBrush_ = CreateSolidBrush(colour);
+    brushColour_ = colour;
+  }
+  return backgroundBrush_;
+}
+
 COLORREF Control::BackgroundColour() const {
-  if (background_ != CLR_INVALID) return background_;
+  if (HighContrast()) return SurfaceColour(SurfaceOf());
+  if (HasOwnBackground()) return OwnBackground();
   if (parentControl_ != nullptr) return parentControl_->BackgroundColour();
   return form_.Colour();
 }
+
+Surface Control::SurfaceOf() const {
+  if (HasOwnBackground()) return Surface::Window;
+  if (parentControl_ != nullptr) return parentControl_->SurfaceOf();
+  return form_.SurfaceOf();
+}
+
+COLORREF Control::TextColour() const {
+  if (HighContrast()) return SurfaceTextColour(SurfaceOf());
+  return textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT);
+}
+
+void Control::SetAccessibleName(const std::wstring& name) {
+  accessibleName_ = name;
+  if (TextIsCaption()) SetWindowTextW(hwnd_, (name.empty() ? caption_ : name).c_str());
+  Annotate();
+}
+
+void Control::SetAccessibleDescription(const std::wstring& description) {
+  accessibleDescription_ = description;
+  Annotate();
+}
+
+void Control::Annotate() {
+  win32::Annotate(hwnd_, accessibleName_, accessibleDescription_, Role());
+}
+
+void Control::SetTabStop(bool on) {
+  const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+  SetWindowLongPtrW(hwnd_, GWL_STYLE, on ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
+}
+
+bool Control::TabStop() const { return (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_TABSTOP) != 0; }
 
 void Control::SetFocus() {
   form_.ChildGotFocus(this);
@@ -103,6 +161,7 @@ bool Control::Focused() const { return form_.FocusedControl() == this; }
 
 Control::~Control() {
   if (hwnd_ != nullptr) {
+    ClearAnnotations(hwnd_);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
@@ -119,6 +178,7 @@ void Control::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle) {
         SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::SubclassProc)));
   }
   Rescale();
+  if (Role() != AccessibleRole::Default) Annotate();
 }
 
 void Control::Rescale() {
@@ -132,7 +192,9 @@ void Control::Rescale() {
   const RECT r = Scaled(placed, dpi);
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   HFONT old = font_handle_;
-  font_handle_ = MakeFont(font_.family, font_.pixels, dpi, font_.bold, font_.italic, font_.underline);
+  FontSpec font = font_;
+  AdjustFont(font);
+  font_handle_ = MakeFont(font.family, font.pixels, dpi, font.bold, font.italic, font.underline);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_handle_), TRUE);
   if (old != nullptr) DeleteObject(old);
   Invalidate();
@@ -161,7 +223,7 @@ void Control::SetFont(const FontSpec& font) {
 
 void Control::SetCaption(const std::wstring& caption) {
   caption_ = caption;
-  SetWindowTextW(hwnd_, caption_.c_str());
+  SetWindowTextW(hwnd_, (!TextIsCaption() || accessibleName_.empty() ? caption_ : accessibleName_).c_str());
   CaptionChanged();
   Invalidate();
 }
@@ -189,7 +251,12 @@ LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETFOCUS) Guarded([&] { form_.ChildGotFocus(this); });
   Guarded([&] { handled = Message(msg, wp, lp, result); });
   if (handled) return result;
-  if (standardProc_ != nullptr) return CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
+  // A standard window that the form draws (the "Static" labels) is painted
+  // here; for the rest it keeps its class's behaviour.
+  const bool drawnHere = standardProc_ == nullptr || OwnerDrawn();
+  if (standardProc_ != nullptr && !(drawnHere && (msg == WM_PAINT || msg == WM_ERASEBKGND))) {
+    return CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
+  }
   switch (msg) {
     case WM_ERASEBKGND: {
       RECT all;
@@ -249,6 +316,12 @@ void GlyphButton::DrawItem(const DRAWITEMSTRUCT& item) {
   look.enabled = (item.itemState & ODS_DISABLED) == 0;
   look.hot = hot_;
   PaintButton(item.hDC, item.rcItem, caption_, picture_.width > 0 ? &picture_ : nullptr, font_handle_, look, dpi);
+}
+
+bool GlyphButton::Key(WPARAM key) {
+  if (key != VK_RETURN) return false;
+  Click();
+  return true;
 }
 
 bool GlyphButton::Message(UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -328,11 +401,11 @@ TextLabel::TextLabel(Form& form, const Rect96& bounds, const std::wstring& capti
                      HWND parent)
     : Control(form, bounds, parent), wordWrap_(wordWrap), centred_(centred) {
   caption_ = caption;
-  Create(kControlClass, 0);
+  Create(L"STATIC", SS_NOPREFIX);
 }
 
 void TextLabel::Paint(HDC dc) {
-  DrawCaption(dc, textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT),
+  DrawCaption(dc, TextColour(),
               DT_NOPREFIX | (centred_ ? DT_CENTER : DT_LEFT) | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
@@ -341,14 +414,38 @@ void TextLabel::Paint(HDC dc) {
 LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent)
     : Control(form, bounds, parent) {
   caption_ = caption;
-  font_.underline = true;
   Create(kControlClass, 0);
 }
 
-void LinkLabel::Paint(HDC dc) { DrawCaption(dc, hovered_ ? kHighlightColour : kColour, DT_NOPREFIX | DT_SINGLELINE); }
+void LinkLabel::Paint(HDC dc) {
+  // In a high-contrast scheme the link is text of its surface, told apart
+  // by its underline alone.
+  const COLORREF colour = HighContrast() ? TextColour() : hovered_ ? kHighlightColour : kColour;
+  DrawCaption(dc, colour, DT_NOPREFIX | DT_SINGLELINE);
+  if (GetFocus() == hwnd_) {
+    RECT all;
+    GetClientRect(hwnd_, &all);
+    SetTextColor(dc, TextColour());
+    SetBkColor(dc, BackgroundColour());
+    DrawFocusRect(dc, &all);
+  }
+}
+
+bool LinkLabel::Key(WPARAM key) {
+  if (key != VK_RETURN && key != VK_SPACE) return false;
+  if (OnClick) OnClick();
+  return true;
+}
 
 bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
   switch (msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      Invalidate();
+      return false;
+    case WM_GETDLGCODE:
+      result = DLGC_BUTTON;
+      return true;
     case WM_SETCURSOR:
       SetCursor(LoadCursorW(nullptr, IDC_HAND));
       result = TRUE;
@@ -389,14 +486,18 @@ bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
 ShadowLabel::ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent)
     : Control(form, bounds, parent) {
   caption_ = caption;
-  Create(kControlClass, 0);
+  Create(L"STATIC", SS_NOPREFIX);
 }
 
 void ShadowLabel::Paint(HDC dc) {
+  // The grey shadow is a fixed colour behind the text: a high-contrast
+  // scheme shows the title alone.
+  if (HighContrast()) {
+    DrawCaption(dc, TextColour(), DT_NOPREFIX | DT_SINGLELINE);
+    return;
+  }
   const UINT dpi = form_.Dpi();
-  PaintShadowText(dc, 0, 0, caption_, font_handle_,
-                  textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT), kShadowColour,
-                  Scale(kShadowDepth, dpi));
+  PaintShadowText(dc, 0, 0, caption_, font_handle_, TextColour(), kShadowColour, Scale(kShadowDepth, dpi));
 }
 
 // ----------------------------------------------------------------- PictureBox
@@ -410,7 +511,23 @@ void PictureBox::SetPicture(Picture picture) {
   Invalidate();
 }
 
+bool PictureBox::BehindText() const {
+  RECT mine;
+  GetWindowRect(hwnd_, &mine);
+  for (const auto& c : form_.controls_) {
+    if (c.get() == this || !c->Visible() || dynamic_cast<const PictureBox*>(c.get()) != nullptr ||
+        dynamic_cast<const Panel*>(c.get()) != nullptr) {
+      continue;
+    }
+    RECT theirs, both;
+    GetWindowRect(c->Handle(), &theirs);
+    if (IntersectRect(&both, &mine, &theirs)) return true;
+  }
+  return false;
+}
+
 void PictureBox::Paint(HDC dc) {
+  if (HighContrast() && BehindText()) return;
   const UINT dpi = form_.Dpi();
   const RECT into = {0, 0, Scale(picture_.width, dpi), Scale(picture_.height, dpi)};
   DrawPicture(dc, picture_, into);
@@ -461,6 +578,12 @@ void ListBox::SetItemHeight(int pixels) {
   SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, Scale(pixels, form_.Dpi()));
 }
 
+bool ListBox::Key(WPARAM key) {
+  if (key != VK_RETURN || Selected() < 0) return false;
+  if (OnDoubleClick) OnDoubleClick();
+  return true;
+}
+
 void ListBox::Command(WORD code) {
   if (code == LBN_DBLCLK && OnDoubleClick) OnDoubleClick();
   if (code == LBN_SELCHANGE && OnSelect) OnSelect();
@@ -476,7 +599,7 @@ void Panel::Paint(HDC dc) {
   if (!border_) return;
   RECT all;
   GetClientRect(hwnd_, &all);
-  HBRUSH frame = CreateSolidBrush(textColour_ != CLR_INVALID ? textColour_ : GetSysColor(COLOR_WINDOWTEXT));
+  HBRUSH frame = CreateSolidBrush(TextColour());
   FrameRect(dc, &all, frame);
   DeleteObject(frame);
 }
@@ -505,11 +628,14 @@ std::wstring MemoBox::Text() const {
 Meter::Meter(Form& form, const Rect96& bounds, COLORREF fill, HWND parent)
     : Control(form, bounds, parent), fill_(fill) {
   Create(kControlClass, 0);
+  AnnotateValue(hwnd_, L"0%");
 }
 
 void Meter::SetValue(int value) {
+  const bool changed = value != value_;
   value_ = value;
   Invalidate();
+  if (changed) AnnotateValue(hwnd_, std::to_wstring(std::clamp(value, 0, 100)) + L"%");
 }
 
 void Meter::Paint(HDC dc) {
@@ -543,19 +669,19 @@ DWORD ExStyleOf(const FormStyle& s) {
 
 Form::Form(const std::wstring& caption, const FormStyle& style) : style_(style) {
   RegisterWindowClasses();
-  const COLORREF colour = style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
-  brush_ = CreateSolidBrush(colour);
-  const RECT outer = OuterOf({0, 0, style_.clientWidth, style_.clientHeight}, StyleOf(style_), ExStyleOf(style_), 96);
+  brush_ = CreateSolidBrush(Colour());
+  const SIZE outer = OuterSizeAt(96);
   hwnd_ = CreateWindowExW(ExStyleOf(style_), kFormClass, caption.c_str(), StyleOf(style_), CW_USEDEFAULT,
-                          CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                          Instance(), this);
+                          CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, Instance(), this);
   if (style_.opacity < 255) SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(style_.opacity), LWA_ALPHA);
   ApplyDpi(DpiOf(hwnd_), nullptr);
+  Annotate(hwnd_, L"", style_.description, style_.role);
 }
 
 Form::~Form() {
   controls_.clear();
   if (hwnd_ != nullptr) {
+    ClearAnnotations(hwnd_);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
@@ -595,12 +721,28 @@ std::wstring Form::Caption() const {
   return text;
 }
 
-void Form::SetColour(COLORREF colour) {
+void Form::SetColour(COLORREF colour, int systemIndex) {
   style_.colour = colour;
+  style_.colourIndex = systemIndex;
+  RefreshColours();
+}
+
+COLORREF Form::Colour() const {
+  if (HighContrast()) return SurfaceColour(SurfaceOf());
+  if (style_.colourIndex >= 0) return GetSysColor(style_.colourIndex);
+  return style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
+}
+
+Surface Form::SurfaceOf() const {
+  const bool buttonFace =
+      style_.colourIndex == COLOR_BTNFACE || (style_.colourIndex < 0 && style_.colour == CLR_INVALID);
+  return buttonFace ? Surface::ButtonFace : Surface::Window;
+}
+
+void Form::RefreshColours() {
   DeleteObject(brush_);
-  brush_ = CreateSolidBrush(colour);
-  InvalidateRect(hwnd_, nullptr, TRUE);
-  for (const auto& c : controls_) c->Invalidate();
+  brush_ = CreateSolidBrush(Colour());
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 SIZE Form::OuterSize() const {
@@ -609,16 +751,38 @@ SIZE Form::OuterSize() const {
   return {r.right - r.left, r.bottom - r.top};
 }
 
+namespace {
+
+RECT WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+  }
+  return info.rcWork;
+}
+
+// `at` moved by the least so that a window of `size` lies inside `area`
+// (its top left corner inside when it is larger).
+int Inside(int at, int size, LONG first, LONG end) {
+  return std::max(static_cast<int>(first), std::min(at, static_cast<int>(end) - size));
+}
+
+}  // namespace
+
 void Form::MoveTo(int left, int top) {
-  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const SIZE size = OuterSize();
+  const RECT target = {left, top, left + size.cx, top + size.cy};
+  const RECT work = WorkAreaOf(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST));
+  SetWindowPos(hwnd_, nullptr, Inside(left, size.cx, work.left, work.right), Inside(top, size.cy, work.top, work.bottom),
+               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::CentreOnScreen() {
-  MONITORINFO info = {};
-  info.cbSize = sizeof info;
-  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &info);
   const SIZE size = OuterSize();
-  const RECT& area = info.rcWork;
+  const RECT area = WorkAreaOf(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY));
   MoveTo(area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2);
 }
 
@@ -629,18 +793,21 @@ void Form::Show() {
 
 void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
+SIZE Form::OuterSizeAt(UINT dpi) const {
+  if (style_.sizeIncludesFrame) return {Scale(style_.clientWidth, dpi), Scale(style_.clientHeight, dpi)};
+  const RECT outer = OuterOf({0, 0, Scale(style_.clientWidth, dpi), Scale(style_.clientHeight, dpi)},
+                             StyleOf(style_), ExStyleOf(style_), dpi);
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 void Form::ApplyDpi(UINT dpi, const RECT* suggested) {
-  dpi_ = dpi;
-  const RECT outer =
-      OuterOf({0, 0, Scale(style_.clientWidth, dpi), Scale(style_.clientHeight, dpi)}, StyleOf(style_),
-              ExStyleOf(style_), dpi);
-  if (suggested != nullptr) {
-    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.right - outer.left,
-                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  } else {
-    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  const RECT work = WorkAreaOf(suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                                                    : MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY));
+  dpi_ = FittingDpi(dpi, SIZE{work.right - work.left, work.bottom - work.top},
+                    [this](UINT at) { return OuterSizeAt(at); });
+  const SIZE outer = OuterSizeAt(dpi_);
+  SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (suggested != nullptr) MoveTo(suggested->left, suggested->top);
   for (const auto& c : controls_) c->Rescale();
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -662,22 +829,33 @@ void Form::EnableTimer(int id, bool enabled) {
   }
 }
 
+std::vector<Control*> Form::TabOrder() const {
+  if (!tabOrder_.empty()) return tabOrder_;
+  std::vector<Control*> stops;
+  for (const auto& c : controls_) {
+    if (c->TabStop()) stops.push_back(c.get());
+  }
+  return stops;
+}
+
 bool Form::KeyboardMessage(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   Control* focused = ControlOf(GetFocus());
-  if (msg.wParam == VK_TAB && !tabOrder_.empty()) {
+  if (msg.wParam == VK_TAB) {
+    const std::vector<Control*> order = TabOrder();
+    if (order.empty()) return false;
     const bool back = GetKeyState(VK_SHIFT) < 0;
-    const auto n = static_cast<int>(tabOrder_.size());
+    const auto n = static_cast<int>(order.size());
     int at = -1;
     for (int i = 0; i < n; ++i) {
-      if (tabOrder_[static_cast<std::size_t>(i)] == focused) at = i;
+      if (order[static_cast<std::size_t>(i)] == focused) at = i;
     }
     // From the focused control (or from before the first one) onwards, or
     // backwards, round the order once.
     const int base = at >= 0 ? at : (back ? 0 : -1);
     for (int step = 1; step <= n; ++step) {
       const int i = (((base + (back ? -step : step)) % n) + n) % n;
-      Control* next = tabOrder_[static_cast<std::size_t>(i)];
+      Control* next = order[static_cast<std::size_t>(i)];
       if (next->Visible() && next->Enabled()) {
         next->SetFocus();
         break;
@@ -685,11 +863,17 @@ bool Form::KeyboardMessage(const MSG& msg) {
     }
     return true;
   }
-  if (msg.wParam == VK_RETURN) {
-    if (auto* button = dynamic_cast<GlyphButton*>(focused)) {
-      Guarded([&] { button->Click(); });
-      return true;
-    }
+  if (msg.wParam == VK_ESCAPE && cancel_ != nullptr && cancel_->Visible()) {
+    Guarded([&] { cancel_->Click(); });
+    return true;
+  }
+  // Space is the buttons' own (they click when it is released); the others
+  // take Enter, and the link Space too.
+  if (focused != nullptr && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE) &&
+      !(msg.wParam == VK_SPACE && dynamic_cast<GlyphButton*>(focused) != nullptr)) {
+    bool used = false;
+    Guarded([&] { used = focused->Key(msg.wParam); });
+    return used;
   }
   return false;
 }
@@ -716,13 +900,36 @@ LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case WM_CTLCOLOREDIT: {
+      // Both colours of a field of its own colour; in a high-contrast
+      // scheme that is the system's window colour with its text colour.
       Control* c = ControlOf(reinterpret_cast<HWND>(lp));
-      if (c != nullptr && c->backgroundBrush_ != nullptr) {
+      if (HBRUSH brush = c != nullptr ? c->OwnBrush() : nullptr) {
+        SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(reinterpret_cast<HDC>(wp), c->OwnBackground());
-        return reinterpret_cast<LRESULT>(c->backgroundBrush_);
+        return reinterpret_cast<LRESULT>(brush);
       }
       break;
     }
+    case WM_CTLCOLORSTATIC:
+      // The read-only text box: text of the window colour in a high-contrast
+      // scheme (the system would put it on the button face).
+      if (HighContrast() && ControlOf(reinterpret_cast<HWND>(lp)) != nullptr) {
+        SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_SHOWWINDOW:
+      // An alert tells listening readers that it appeared, so that they
+      // read it wherever the focus is.
+      if (wp != FALSE && style_.role == AccessibleRole::Alert) AnnounceAlert(hwnd_);
+      break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A colour scheme turned on or off, or its colours changed.
+      ReadHighContrast();
+      RefreshColours();
+      break;
     case WM_COMMAND:
       if (Control* c = ControlOf(reinterpret_cast<HWND>(lp))) {
         Guarded([&] { c->Command(HIWORD(wp)); });
@@ -747,6 +954,16 @@ LRESULT Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) {
         if (OnActivate) Guarded([&] { OnActivate(); });
+        // A form whose focus no control has yet opens with the keyboard on
+        // its first tab stop, as a dialog does.
+        if (focused_ == nullptr) {
+          for (Control* c : TabOrder()) {
+            if (c->Visible() && c->Enabled()) {
+              ChildGotFocus(c);
+              break;
+            }
+          }
+        }
         // The keyboard goes back to the form's focused control, which is no
         // entering of it.
         if (focused_ != nullptr && focused_->Visible() && IsWindowEnabled(focused_->Handle())) {

@@ -3,8 +3,16 @@
 // screen of the form. The standard controls serve where they look as the
 // windows ask (edit field, list box, menus); the button with its glyph, the
 // labels, the link label, the shadowed title label, the picture and the meter
-// are drawn by the form itself. No window's behaviour lives here: every event
-// goes to a handler that the window installs.
+// are drawn by the form itself; the labels are "Static" windows, so that the
+// system's accessibility proxies name a field by the label before it. No
+// window's behaviour lives here: every event goes to a handler that the
+// window installs.
+//
+// Keys as on any Windows dialog: Tab and Shift+Tab through the tab order,
+// Enter on the focused button, list line or link, Space on a button or link,
+// Escape on the form's cancel button. In a high-contrast colour scheme every
+// text is drawn in the system's colour pairs, without fixed colours and
+// without the pictures behind text.
 #pragma once
 
 #include <functional>
@@ -13,6 +21,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "platform/win32/win32_accessibility.h"
 #include "platform/win32/win32_paint.h"
 
 namespace veridon::win32 {
@@ -56,10 +65,28 @@ class Control {
     textColour_ = colour;
     Invalidate();
   }
-  // The colour behind it: its own, else its parent panel's, else the form's.
+  // The colour behind it: its own (a fixed one, or one of the system's by
+  // its COLOR_ index), else its parent panel's, else the form's.
   void SetBackground(COLORREF colour);
-  COLORREF OwnBackground() const { return background_; }
+  void SetSystemBackground(int index);
+  bool HasOwnBackground() const { return background_ != CLR_INVALID || backgroundIndex_ >= 0; }
+  COLORREF OwnBackground() const;
   COLORREF BackgroundColour() const;
+  // The surface it lies on in a high-contrast scheme, and the colour of its
+  // text: the system's pair for that surface then, else its own or the
+  // system's window text colour.
+  Surface SurfaceOf() const;
+  COLORREF TextColour() const;
+  // What assistive technology reads for it where its caption does not say
+  // it. A control whose window text is its caption (buttons, labels, the
+  // link) shows the name as its window text, which every reader reads; the
+  // others (fields, lists) have it by annotation and by their label.
+  void SetAccessibleName(const std::wstring& name);
+  const std::wstring& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleDescription(const std::wstring& description);
+  // Whether Tab stops at it when its form has no tab order of its own.
+  void SetTabStop(bool on);
+  bool TabStop() const;
   void SetParentControl(Control* parent) { parentControl_ = parent; }
   // Makes it its form's focused control (and the keyboard's while the form
   // is active).
@@ -72,12 +99,21 @@ class Control {
   // Creates the window; kinds drawn by the form pass the class "VeridonControl".
   void Create(const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
   virtual void CaptionChanged() {}
+  // The window text is the caption (not the text typed into it).
+  virtual bool TextIsCaption() const { return true; }
+  virtual AccessibleRole Role() const { return AccessibleRole::Default; }
+  // A font the kind insists on (the link's underline).
+  virtual void AdjustFont(FontSpec&) const {}
+  void Annotate();
   HFONT FontHandle() const { return font_handle_; }
   // Draws the caption over the client area in the control's font and colour.
   void DrawCaption(HDC dc, COLORREF colour, UINT format);
 
   friend class Form;
   friend void RegisterWindowClasses();
+  // The brush of its own background, for the colour messages of standard
+  // controls; nullptr when it has none.
+  HBRUSH OwnBrush();
   // Painting of the controls that the form draws (none for standard ones).
   virtual void Paint(HDC) {}
   virtual bool OwnerDrawn() const { return false; }
@@ -89,6 +125,9 @@ class Control {
   // The control became / stopped being its form's focused control.
   virtual void FocusEntered() {}
   virtual void FocusLeft() {}
+  // A key pressed while it has the focus, offered before its window sees
+  // it; true when it was used (Enter on a button).
+  virtual bool Key(WPARAM) { return false; }
   void Rescale();
 
   Form& form_;
@@ -100,7 +139,11 @@ class Control {
   std::wstring caption_;
   COLORREF textColour_ = CLR_INVALID;  // the system's window text colour
   COLORREF background_ = CLR_INVALID;  // none of its own
-  HBRUSH backgroundBrush_ = nullptr;
+  int backgroundIndex_ = -1;           // a system colour of its own (COLOR_SCROLLBAR)
+  HBRUSH backgroundBrush_ = nullptr;   // of brushColour_
+  COLORREF brushColour_ = CLR_INVALID;
+  std::wstring accessibleName_;
+  std::wstring accessibleDescription_;
   Control* parentControl_ = nullptr;
   bool visible_ = true;
   bool enabled_ = true;
@@ -127,6 +170,7 @@ class GlyphButton : public Control {
   void Command(WORD code) override;
   void DrawItem(const DRAWITEMSTRUCT& item) override;
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool Key(WPARAM key) override;
   int glyph_;
   Picture picture_;
   UINT pictureDpi_ = 0;
@@ -141,7 +185,7 @@ class EditField : public Control {
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   void SelectAll();
-  void SetScrollBarColour(bool on) { SetBackground(on ? GetSysColor(COLOR_SCROLLBAR) : CLR_INVALID); }
+  void SetScrollBarColour(bool on) { SetSystemBackground(on ? COLOR_SCROLLBAR : -1); }
   // Focus in and out, a left click, and each typed character (before the
   // field sees it; the character is passed on to the field as it is).
   // OnEnter: it became its form's focused control (by the mouse, Tab or
@@ -159,6 +203,7 @@ class EditField : public Control {
   void FocusLeft() override {
     if (OnExit) OnExit();
   }
+  bool TextIsCaption() const override { return false; }
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
@@ -176,8 +221,9 @@ class TextLabel : public Control {
   bool centred_;
 };
 
-// A link: navy and underlined, red while the mouse is over it, the hand
-// cursor; a click runs OnClick.
+// A link: navy and underlined (in whatever font it is given), red while the
+// mouse is over it, the hand cursor; a click runs OnClick. As a tab stop it
+// shows the focus with a dotted rectangle, and Enter or Space runs OnClick.
 class LinkLabel : public Control {
  public:
   LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent = nullptr);
@@ -190,6 +236,9 @@ class LinkLabel : public Control {
   bool OwnerDrawn() const override { return true; }
   void Paint(HDC dc) override;
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool Key(WPARAM key) override;
+  void AdjustFont(FontSpec& font) const override { font.underline = true; }
+  AccessibleRole Role() const override { return AccessibleRole::Link; }
   bool hovered_ = false;
   bool pressed_ = false;
 };
@@ -218,10 +267,14 @@ class PictureBox : public Control {
   bool OwnerDrawn() const override { return true; }
   void Paint(HDC dc) override;
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  // Whether a control with text lies on it: in a high-contrast scheme it is
+  // then left out.
+  bool BehindText() const;
   Picture picture_;
 };
 
-// A list of lines; a double click runs OnDoubleClick.
+// A list of lines; a double click, or Enter on the selected line, runs
+// OnDoubleClick.
 class ListBox : public Control {
  public:
   void SetItemHeight(int pixels);
@@ -236,6 +289,7 @@ class ListBox : public Control {
 
  private:
   void Command(WORD code) override;
+  bool Key(WPARAM key) override;
 };
 
 // A horizontal meter: the share min(max(value, 0), 100) percent filled.
@@ -248,6 +302,7 @@ class Meter : public Control {
  private:
   bool OwnerDrawn() const override { return true; }
   void Paint(HDC dc) override;
+  AccessibleRole Role() const override { return AccessibleRole::ProgressBar; }
   int value_ = 0;
   COLORREF fill_;
 };
@@ -272,17 +327,24 @@ class MemoBox : public Control {
   std::wstring Text() const;
   void SetText(const std::wstring& text) { SetCaption(text); }
   void ScrollToTop() { SendMessageW(hwnd_, EM_LINESCROLL, 0, -0x7FFF); }
+
+ private:
+  bool TextIsCaption() const override { return false; }
 };
 
 // How a form looks as a window.
 struct FormStyle {
   enum class Border { None, Dialog, Sizeable, Tool } border = Border::Dialog;
   int clientWidth = 0, clientHeight = 0;  // at 100 %
+  bool sizeIncludesFrame = false;         // the two are the outer size, frame included
   COLORREF colour = CLR_INVALID;          // the button face colour when not given
+  int colourIndex = -1;                   // or one of the system's colours, by its COLOR_ index
   FontSpec font;
   bool topmost = false;
   int opacity = 255;   // below 255: a layered window with that opacity
   int innerBorder = 0; // pixels between the frame and the controls placed on the client area
+  AccessibleRole role = AccessibleRole::Default;  // Dialog, Alert
+  std::wstring description;                       // read after the caption
 };
 
 class Form {
@@ -300,11 +362,13 @@ class Form {
   const FormStyle& Style() const { return style_; }
   void SetCaption(const std::wstring& caption);
   std::wstring Caption() const;
-  void SetColour(COLORREF colour);
-  COLORREF Colour() const {
-    return style_.colour != CLR_INVALID ? style_.colour : GetSysColor(COLOR_BTNFACE);
-  }
-  // Position of the outer window in screen pixels.
+  void SetColour(COLORREF colour, int systemIndex = -1);
+  COLORREF Colour() const;
+  // The surface of the form in a high-contrast scheme: the button face when
+  // its colour is the system's button face, else the window colour.
+  Surface SurfaceOf() const;
+  // Position of the outer window in screen pixels, kept inside the work area
+  // of the screen it lands on.
   void MoveTo(int left, int top);
   // The outer window's size in screen pixels.
   SIZE OuterSize() const;
@@ -315,10 +379,17 @@ class Form {
   bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
   void Close() { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
   // The controls in tab order: Tab and Shift+Tab move through those that are
-  // visible and enabled and take the focus.
+  // visible and enabled and take the focus. Without one, the tab stops in
+  // the order they were made.
   void SetTabOrder(std::vector<Control*> order) { tabOrder_ = std::move(order); }
-  // Handles Tab, Shift+Tab and Enter on a button for this form's controls.
+  std::vector<Control*> TabOrder() const;
+  // The button that Escape clicks, wherever the focus is in the form.
+  void SetCancelButton(GlyphButton* button) { cancel_ = button; }
+  // Handles Tab, Shift+Tab, Enter, Space on a link and Escape for this
+  // form's controls.
   bool KeyboardMessage(const MSG& msg);
+  // Draws everything anew in the current colours (the scheme changed).
+  void RefreshColours();
 
   // Ticks every interval milliseconds while enabled.
   int AddTimer(unsigned interval, std::function<void()> onTick);
@@ -346,13 +417,17 @@ class Form {
   friend class Control;
   friend void RegisterWindowClasses();
   friend class Panel;
+  friend class PictureBox;
   // A control of the form got the keyboard focus, or was given the form's focus by code.
   void ChildGotFocus(Control* control);
   static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
  public:
+  // Lays the form out for the screen's scale, or a smaller one where the
+  // window would not fit into the work area at it.
   void ApplyDpi(UINT dpi, const RECT* suggested);
   HBRUSH Background() const { return brush_; }
+  SIZE OuterSizeAt(UINT dpi) const;
 
   HWND hwnd_ = nullptr;
   FormStyle style_;
@@ -361,6 +436,7 @@ class Form {
   std::vector<std::unique_ptr<Control>> controls_;
   std::vector<Control*> tabOrder_;
   Control* focused_ = nullptr;
+  GlyphButton* cancel_ = nullptr;
   struct Timer {
     unsigned interval;
     std::function<void()> onTick;

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_paint.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace veridon::win32 {
 namespace {
@@ -11,7 +12,49 @@ F UserProc(const char* name) {
   return user32 != nullptr ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
 }
 
+bool ReadSystemHighContrast() {
+  HIGHCONTRASTW setting = {};
+  setting.cbSize = sizeof setting;
+  if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+      (setting.dwFlags & HCF_HIGHCONTRASTON) != 0) {
+    return true;
+  }
+  // The setting as Windows keeps it for the user; Wine answers the call
+  // above with "off" whatever the scheme, and has only this value.
+  wchar_t flags[16] = {};
+  DWORD size = sizeof flags - sizeof flags[0];
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Accessibility\\HighContrast", 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD type = 0;
+  const LONG read = RegQueryValueExW(key, L"Flags", nullptr, &type, reinterpret_cast<BYTE*>(flags), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS || type != REG_SZ) return false;
+  return (wcstoul(flags, nullptr, 10) & HCF_HIGHCONTRASTON) != 0;
+}
+
+bool& HighContrastState() {
+  static bool on = ReadSystemHighContrast();
+  return on;
+}
+
 }  // namespace
+
+bool HighContrast() { return HighContrastState(); }
+
+void ReadHighContrast() { HighContrastState() = ReadSystemHighContrast(); }
+
+void SetHighContrast(bool on) { HighContrastState() = on; }
+
+COLORREF SurfaceColour(Surface surface) {
+  return GetSysColor(surface == Surface::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW);
+}
+
+COLORREF SurfaceTextColour(Surface surface) {
+  return GetSysColor(surface == Surface::ButtonFace ? COLOR_BTNTEXT : COLOR_WINDOWTEXT);
+}
 
 UINT DpiOf(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -138,7 +181,7 @@ void PaintMeter(HDC dc, const RECT& rect, int value, COLORREF fill) {
   RECT filled = inner;
   filled.right = inner.left + MulDiv(inner.right - inner.left, percent, 100);
   if (filled.right > filled.left) {
-    HBRUSH brush = CreateSolidBrush(fill);
+    HBRUSH brush = CreateSolidBrush(HighContrast() ? GetSysColor(COLOR_HIGHLIGHT) : fill);
     FillRect(dc, &filled, brush);
     DeleteObject(brush);
   }

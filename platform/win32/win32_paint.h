@@ -12,6 +12,21 @@
 
 namespace veridon::win32 {
 
+// The largest scale, at most `dpi`, at which a window whose outer size at a
+// scale is outerAt(scale) fits into a work area of that size (never below
+// kSmallestDpi): a window laid out for a large scale on a small screen is
+// shown smaller rather than cut off.
+constexpr UINT kSmallestDpi = 48;
+template <class OuterAt>
+UINT FittingDpi(UINT dpi, SIZE work, OuterAt outerAt) {
+  while (dpi > kSmallestDpi) {
+    const SIZE outer = outerAt(dpi);
+    if (outer.cx <= work.cx && outer.cy <= work.cy) break;
+    --dpi;
+  }
+  return dpi;
+}
+
 // The screen scale of a window (96 at 100 %), per monitor where the system
 // knows it (Windows 10), else the system's.
 UINT DpiOf(HWND window);
@@ -20,6 +35,21 @@ inline int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(
 // Asks for per-monitor scaling where the manifest's request is not honoured
 // (systems before Windows 10 that still know the call).
 void DeclareDpiAwareness();
+
+// Whether a high-contrast colour scheme is on. Read once, and again by
+// ReadHighContrast when the system says its colours or settings changed.
+bool HighContrast();
+void ReadHighContrast();
+// Sets what ReadHighContrast would find (for tests: Wine cannot switch the
+// scheme while a program runs).
+void SetHighContrast(bool on);
+// The colours of the two surfaces of a high-contrast scheme: text on the
+// window colour (fields, lists, the windows that have a colour of their own)
+// and text on the button face (buttons, the windows in the system's dialog
+// colour).
+enum class Surface { Window, ButtonFace };
+COLORREF SurfaceColour(Surface surface);
+COLORREF SurfaceTextColour(Surface surface);
 
 // A font of the given family whose characters are `pixels` high at 100 %.
 HFONT MakeFont(const std::wstring& family, int pixels, UINT dpi, bool bold = false, bool italic = false,
@@ -53,6 +83,8 @@ void PaintShadowText(HDC dc, int x, int y, const std::wstring& text, HFONT font,
 
 // A meter: a single sunken border, the filled part (min(max(value, 0), 100)
 // percent of the inner width) in `fill`, the rest in the window colour.
+// In a high-contrast scheme the filled part takes the system's highlight
+// colour instead.
 void PaintMeter(HDC dc, const RECT& rect, int value, COLORREF fill);
 
 }  // namespace veridon::win32

@@ -15,6 +15,19 @@
 namespace veridon::win32 {
 namespace {
 
+// The COLOR_ index of a system colour; -1 for a fixed colour or none.
+int SystemIndex(const ui::Colour& c) {
+  if (c.rgb) return -1;
+  switch (c.system) {
+    case ui::SystemColour::ButtonFace: return COLOR_BTNFACE;
+    case ui::SystemColour::Window: return COLOR_WINDOW;
+    case ui::SystemColour::ScrollBar: return COLOR_SCROLLBAR;
+    case ui::SystemColour::WindowText: return COLOR_WINDOWTEXT;
+    case ui::SystemColour::None: break;
+  }
+  return -1;
+}
+
 COLORREF ColourRef(const ui::Colour& c, COLORREF fallback) {
   if (c.rgb) return RGB(c.r, c.g, c.b);
   switch (c.system) {
@@ -254,7 +267,9 @@ FormStyle StyleOf(const ui::FormDesc& d) {
   }
   style.clientWidth = d.size.width;
   style.clientHeight = d.size.height;
+  style.sizeIncludesFrame = d.sizeIncludesFrame;
   style.colour = ColourRef(d.background, CLR_INVALID);
+  style.colourIndex = SystemIndex(d.background);
   style.font = FontOf(d.font, FontSpec{});
   style.topmost = d.stayOnTop;
   style.opacity = d.opacity;
@@ -266,7 +281,6 @@ class W32Form : public ui::Form {
  public:
   W32Form(const ui::FormDesc& desc, ui::Form* owner)
       : desc_(desc), form_(std::make_unique<win32::Form>(Wide(desc.caption), StyleOf(desc))) {
-    if (desc_.sizeIncludesFrame) FitOuterSize();
     if (auto* o = dynamic_cast<W32Form*>(owner)) {
       owner_ = o->form_->Handle();
       SetWindowLongPtrW(form_->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
@@ -290,7 +304,8 @@ class W32Form : public ui::Form {
   std::string Caption() const override { return Ansi(form_->Caption()); }
   void SetCaption(const std::string& text) override { form_->SetCaption(Wide(text)); }
   void SetBackground(const ui::Colour& colour) override {
-    form_->SetColour(ColourRef(colour, GetSysColor(COLOR_BTNFACE)));
+    form_->SetColour(ColourRef(colour, GetSysColor(COLOR_BTNFACE)),
+                     colour.IsSet() ? SystemIndex(colour) : COLOR_BTNFACE);
   }
 
   void Show() override {
@@ -390,7 +405,11 @@ class W32Form : public ui::Form {
       native.SetParentControl(parentControl);
       native.SetFont(FontOf(d.font, form_->Style().font));
       if (d.colour.IsSet()) native.SetTextColour(ColourRef(d.colour, CLR_INVALID));
-      if (d.background.IsSet()) native.SetBackground(ColourRef(d.background, CLR_INVALID));
+      if (SystemIndex(d.background) >= 0) {
+        native.SetSystemBackground(SystemIndex(d.background));
+      } else if (d.background.IsSet()) {
+        native.SetBackground(ColourRef(d.background, CLR_INVALID));
+      }
       entry.control = std::move(control);
     };
     switch (d.kind) {
@@ -452,13 +471,6 @@ class W32Form : public ui::Form {
     }
     if (!d.visible) entry.native->SetVisible(false);
     controls_[d.name] = std::move(entry);
-  }
-
-  // An outer size given with its frame: the client area is what is left.
-  void FitOuterSize() {
-    const UINT dpi = form_->Dpi();
-    SetWindowPos(form_->Handle(), nullptr, 0, 0, Scale(desc_.size.width, dpi), Scale(desc_.size.height, dpi),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // The placement of the description, once, when the form is first shown.
@@ -662,6 +674,7 @@ class W32Toolkit : public ui::Toolkit {
 }  // namespace
 
 std::unique_ptr<ui::Toolkit> MakeWin32Toolkit(Win32Application& application) {
+  StartAccessibility();
   RegisterWindowClasses();
   return std::make_unique<W32Toolkit>(application);
 }

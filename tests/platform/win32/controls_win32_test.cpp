@@ -1,6 +1,9 @@
 // The Win32 controls: where they land, the keys the windows rely on, and the
 // events each control sends. Runs without a display (Wine's null driver).
 #include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <string>
 
 #include "platform/win32/win32_controls.h"
 
@@ -156,6 +159,212 @@ TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {
   menu.AddItem(part2, L"32 - Later still", 32);
   EXPECT_EQ(menu.ItemCount(part1), 1);
   EXPECT_EQ(menu.ItemCount(part2), 2);
+}
+
+// Dialog keys in a form without a tab order of its own (a result window):
+// the tab stops in the order they were made, the first of them focused when
+// the form is shown, Enter on a list line opens it, Enter and Space on a
+// link open it, Space is left to the buttons, Escape clicks the cancel
+// button wherever the focus is.
+TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
+  FormStyle style;
+  style.clientWidth = 339;
+  style.clientHeight = 453;
+  Form form(L"Search Result", style);
+  form.Add<TextLabel>(Rect96{16, 40, 313, 81}, L"Your search for 'grace' yielded the following result.", true);
+  auto& list = form.Add<ListBox>(Rect96{8, 136, 321, 273});
+  auto& open = form.Add<GlyphButton>(Rect96{8, 416, 97, 25}, 0);
+  auto& link = form.Add<LinkLabel>(Rect96{120, 8, 30, 13}, L"Help");
+  auto& close = form.Add<GlyphButton>(Rect96{232, 416, 99, 25}, 1);
+  link.SetTabStop(true);
+  form.SetCancelButton(&close);
+  list.SetLines({L"0182 First", L"0183 Second"});
+  std::vector<std::wstring> events;
+  list.OnDoubleClick = [&] { events.push_back(L"open " + list.Line(list.Selected())); };
+  open.OnClick = [&] { events.push_back(L"Open"); };
+  link.OnClick = [&] { events.push_back(L"link"); };
+  close.OnClick = [&] { events.push_back(L"Close"); };
+  form.Show();
+  SetActiveWindow(form.Handle());
+  ASSERT_EQ(form.FocusedControl(), &list) << "the first tab stop has the focus";
+
+  EXPECT_FALSE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN))) << "no line selected: nothing to open";
+  list.Select(1);
+  EXPECT_TRUE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN)));
+  const struct {
+    WPARAM key;
+    bool shift;
+    const Control* focused;
+  } walk[] = {{VK_TAB, false, &open}, {VK_TAB, false, &link}, {VK_TAB, false, &close}, {VK_TAB, false, &list},
+              {VK_TAB, true, &close}, {VK_TAB, true, &link}};
+  for (const auto& step : walk) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = step.shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    EXPECT_TRUE(form.KeyboardMessage(KeyDown(GetFocus(), step.key)));
+    EXPECT_EQ(GetFocus(), step.focused->Handle());
+  }
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_TRUE(form.KeyboardMessage(KeyDown(link.Handle(), VK_RETURN)));
+  EXPECT_TRUE(form.KeyboardMessage(KeyDown(link.Handle(), VK_SPACE)));
+  open.SetFocus();
+  EXPECT_FALSE(form.KeyboardMessage(KeyDown(open.Handle(), VK_SPACE))) << "the button clicks on releasing Space";
+  EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_RETURN)));
+  EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_ESCAPE)));
+  EXPECT_EQ(events, (std::vector<std::wstring>{L"open 0183 Second", L"link", L"link", L"Open", L"Close"}));
+
+  Form plain(L"Veridon", Borderless());
+  auto& field = plain.Add<EditField>(Rect96{10, 10, 50, 21}, L"a");
+  plain.SetTabOrder({&field});
+  EXPECT_FALSE(plain.KeyboardMessage(KeyDown(field.Handle(), VK_ESCAPE))) << "no cancel button: Escape is the field's";
+}
+
+// A window too large for the work area at the screen's scale is laid out at
+// the largest scale at which it fits; one that fits keeps the screen's.
+TEST(Win32Controls, AWindowTooLargeForTheWorkAreaIsScaledDownUntilItFits) {
+  const auto mainWindowAt = [](UINT dpi) { return SIZE{MulDiv(579, dpi, 96), MulDiv(433, dpi, 96)}; };
+  const struct {
+    UINT dpi;
+    SIZE work;
+    UINT expected;
+  } cases[] = {
+      {96, {1280, 1024}, 96},   // fits: unchanged
+      {192, {2560, 1400}, 192}, // fits at 200 %
+      {192, {1366, 768}, 170},  // 200 % on a laptop: 1025 x 767
+      {192, {1024, 768}, 169},  // here the width is the limit: 1019 x 762
+      {144, {1366, 728}, 144},  // 150 % fits above a taskbar
+      {96, {20, 20}, kSmallestDpi},
+  };
+  for (const auto& c : cases) {
+    const UINT dpi = FittingDpi(c.dpi, c.work, mainWindowAt);
+    EXPECT_EQ(dpi, c.expected) << c.dpi << " on " << c.work.cx << "x" << c.work.cy;
+    if (dpi < c.dpi && dpi > kSmallestDpi) {
+      const SIZE fitting = mainWindowAt(dpi), bigger = mainWindowAt(dpi + 1);
+      EXPECT_TRUE(fitting.cx <= c.work.cx && fitting.cy <= c.work.cy);
+      EXPECT_TRUE(bigger.cx > c.work.cx || bigger.cy > c.work.cy) << "the largest that fits";
+    }
+  }
+}
+
+// A form moved by code stays inside the work area of its screen.
+TEST(Win32Controls, AFormIsNeverPlacedOutsideTheWorkArea) {
+  Form form(L"Veridon", Borderless());
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const SIZE size = form.OuterSize();
+  const struct {
+    int left, top;
+    LONG expectedLeft, expectedTop;
+  } cases[] = {
+      {-68, -50, work.left, work.top},
+      {100000, 100000, work.right - size.cx, work.bottom - size.cy},
+      {work.left + 10, work.top + 20, work.left + 10, work.top + 20},
+  };
+  for (const auto& c : cases) {
+    form.MoveTo(c.left, c.top);
+    RECT r;
+    GetWindowRect(form.Handle(), &r);
+    EXPECT_EQ(r.left, c.expectedLeft) << c.left;
+    EXPECT_EQ(r.top, c.expectedTop) << c.top;
+  }
+}
+
+// In a high-contrast scheme every text takes the system's pair of its
+// surface: window text on the window colour for a window of a fixed colour
+// and for fields, button text on the button face for a window in the
+// system's dialog colour; a field's text colour is set with its background.
+TEST(Win32Controls, HighContrastDrawsEveryTextInTheSystemsColourPairs) {
+  struct Restore {
+    ~Restore() { SetHighContrast(false); }
+  } restore;
+  Form white(L"Veridon", Borderless());
+  FormStyle dialog;
+  dialog.clientWidth = 200;
+  dialog.clientHeight = 100;
+  Form face(L"Search Result", dialog);
+  auto& heading = white.Add<TextLabel>(Rect96{392, 19, 100, 30}, L"Contents");
+  heading.SetTextColour(RGB(0, 0, 128));
+  auto& field = white.Add<EditField>(Rect96{157, 372, 47, 21}, L"0182");
+  field.SetScrollBarColour(true);
+  auto& notice = face.Add<TextLabel>(Rect96{16, 40, 150, 40}, L"Your search", true);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  const auto fieldColours = [&] {
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(1, 2, 3));
+    SendMessageW(white.Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field.Handle()));
+    return std::pair{GetTextColor(dc), GetBkColor(dc)};
+  };
+  SetHighContrast(false);
+  EXPECT_EQ(heading.TextColour(), RGB(0, 0, 128));
+  EXPECT_EQ(heading.BackgroundColour(), RGB(255, 255, 255));
+  EXPECT_EQ(fieldColours(), std::pair(GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_SCROLLBAR)));
+
+  SetHighContrast(true);
+  const struct {
+    const Control* control;
+    int text, background;
+  } cases[] = {{&heading, COLOR_WINDOWTEXT, COLOR_WINDOW}, {&notice, COLOR_BTNTEXT, COLOR_BTNFACE},
+               {&field, COLOR_WINDOWTEXT, COLOR_WINDOW}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.control->TextColour(), GetSysColor(c.text));
+    EXPECT_EQ(c.control->BackgroundColour(), GetSysColor(c.background));
+  }
+  EXPECT_EQ(white.Colour(), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(face.Colour(), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(fieldColours(), std::pair(GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW)));
+  DeleteDC(dc);
+}
+
+std::wstring MsaaName(HWND hwnd) {
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&object)))) {
+    return L"(no object)";
+  }
+  VARIANT self = {};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::wstring text;
+  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
+    text = name;
+    SysFreeString(name);
+  }
+  object->Release();
+  return text;
+}
+
+// The names that assistive technology reads from window texts: a button's
+// name where its caption does not say it (the caption stays on screen), a
+// label's class, and a field named by the "Static" label before it.
+TEST(Win32Controls, NamesThatReadersTakeFromWindowTexts) {
+  StartAccessibility();
+  Form form(L"Veridon", Borderless());
+  auto& label = form.Add<TextLabel>(Rect96{16, 352, 0, 0}, L"Search Full Text:");
+  auto& field = form.Add<EditField>(Rect96{157, 347, 111, 21}, L"Enter search word(s)");
+  auto& button = form.Add<GlyphButton>(Rect96{267, 346, 70, 22}, 0);
+  button.SetCaption(L"Search");
+  button.SetAccessibleName(L"Search full text");
+  label.SetAccessibleName(L"Search Full Text");
+  field.SetAccessibleName(L"Search Full Text");
+  wchar_t text[64] = {};
+  GetClassNameW(label.Handle(), text, 64);
+  EXPECT_STREQ(text, L"Static");
+  GetWindowTextW(button.Handle(), text, 64);
+  EXPECT_STREQ(text, L"Search full text");
+  EXPECT_EQ(button.Caption(), L"Search") << "the caption shown stays";
+  button.SetCaption(L"Search");
+  GetWindowTextW(button.Handle(), text, 64);
+  EXPECT_STREQ(text, L"Search full text") << "a new caption keeps the name";
+  GetWindowTextW(field.Handle(), text, 64);
+  EXPECT_STREQ(text, L"Enter search word(s)") << "a field's window text stays its text";
+  EXPECT_EQ(MsaaName(button.Handle()), L"Search full text");
+  EXPECT_EQ(MsaaName(field.Handle()), L"Search Full Text");
 }
 
 }  // namespace

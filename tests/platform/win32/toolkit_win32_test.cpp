@@ -92,6 +92,9 @@ TEST_F(Win32ToolkitTest, BuildsTheDescriptionWithItsControlsAtTheirPlaces) {
 
 TEST_F(Win32ToolkitTest, EventsOfButtonsFieldsListsAndTheFocusRules) {
   auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+  // Shown with no focused control, the form would give the focus to its
+  // first tab stop, the field watched below.
+  form->Get<ListBox>("BegriffBox").SetFocus();
   form->Show();
   auto& field = form->Get<Edit>("SucheKundgabe");
   auto& other = form->Get<Edit>("SucheThemen");
