@@ -50,9 +50,11 @@ void TfrmMain::cmdSearchThemesExecute() {
 void TfrmMain::cmdSearchFulltextExecute() {
   if (!LoadSearchIndexes()) return;
   const std::string text = FieldText(*SucheVolltext);
-  FulltextOutcome outcome = RunFulltextSearch(text);
-  // The result lines are copies: the titles' pages can go back to the file cache.
-  ReleaseSearchIndexPages();
+  FulltextOutcome outcome;
+  // The result lines are copies: what the search read of the files is given
+  // back before the window opens. An index file that can no longer be read
+  // ends this search with the error box, and the menu goes on.
+  if (!RunIndexSearch([&] { outcome = RunFulltextSearch(text); })) return;
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
       GetDialogs().InformationBox("Information", LoadResString(resNoUsableWords));

@@ -1,6 +1,7 @@
 // The three search indexes as the menu loads them from the CD ("09_data\kw.od"
 // and "09_data\kwt.od" read in place where they have the plain layout,
-// "09_data\kws.od" through the object stream), then searched. The first byte
+// "09_data\kws.od" through the object stream), then searched, from the bytes
+// read while loading and again from the files once those are given back. The first byte
 // chooses which of the three files the rest replaces; the other two are small
 // good ones.
 #include <cstddef>
@@ -82,14 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   veridon::ReleaseSearchIndexes();
   if (veridon::TryLoadSearchIndexes().empty()) {
-    for (const char* text : {"frieden", "wort und", "o", "\xC4gypten"}) (void)veridon::RunFulltextSearch(text);
-    if (veridon::WordIndex) {
-      for (std::size_t i = 0; i < veridon::WordIndex.Size(); ++i) {
-        (void)veridon::WordIndex.Key(i);
-        (void)veridon::WordIndex.Value(i);
+    for (int round = 0; round < 2; ++round) {
+      for (const char* text : {"frieden", "wort und", "o", "\xC4gypten"}) (void)veridon::RunFulltextSearch(text);
+      if (veridon::WordIndex) {
+        for (std::size_t i = 0; i < veridon::WordIndex.Size(); ++i) {
+          (void)veridon::WordIndex.Key(i);
+          (void)veridon::WordIndex.Value(i);
+        }
       }
+      (void)veridon::BookletResultLines("000101820182a");
+      veridon::ReleaseSearchIndexPages();
     }
-    (void)veridon::BookletResultLines("000101820182a");
   }
   veridon::ReleaseSearchIndexes();
   return 0;

@@ -1,6 +1,7 @@
 // Files that the CD paths of cdpath.h do not cover: new files made so that
 // nobody else can read or replace them, unique scratch folders, and a file
-// that is written under a temporary name and put in place only when whole.
+// that is written under a temporary name and put in place only when whole;
+// and pages of memory for reading large files.
 // Paths here are native paths (UTF-8 on POSIX systems, as the file system
 // and the command line have them).
 #pragma once
@@ -29,24 +30,40 @@ std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, st
 // system cannot (also where it has no such operation).
 bool ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b, std::string& reason);
 
-// A whole file mapped read-only into memory, for reading large files in
-// place. Bytes() is empty when the system cannot map it (not a regular file,
-// empty, no such file, or no mapping on this system): the caller then reads it
-// the ordinary way, which reports why.
-class TMappedFile {
+// Memory taken from the system in whole pages, zero-filled, and given back to
+// it whole when the object goes. Unlike the allocator's memory, none of it
+// stays counted as the program's once it is gone: for large buffers that live
+// briefly (an index file read whole while it is loaded, the pieces of it that
+// a search reads).
+class TPages {
  public:
-  explicit TMappedFile(const std::filesystem::path& path);
-  ~TMappedFile();
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  std::string_view Bytes() const { return {data_, size_}; }
-  // Lets the system take back the pages read so far: they no longer count
-  // as the process's memory, and a later read brings back only the pages it
-  // touches (from the system's file cache). The bytes stay the same.
-  void ReleasePages() const;
+  TPages() = default;
+  // std::bad_alloc when the system has not that much; 0 bytes take nothing.
+  explicit TPages(std::size_t size);
+  ~TPages() { Free(); }
+  TPages(TPages&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  TPages& operator=(TPages&& other) noexcept {
+    if (this != &other) {
+      Free();
+      data_ = other.data_;
+      size_ = other.size_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  TPages(const TPages&) = delete;
+  TPages& operator=(const TPages&) = delete;
+
+  char* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
 
  private:
-  const char* data_ = nullptr;
+  void Free();  // gives the pages back
+  char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 

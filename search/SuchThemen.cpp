@@ -1,5 +1,8 @@
 #include "search/SuchThemen.h"
 
+#include <string>
+#include <vector>
+
 #include "app/autorun_resource.h"
 #include "platform/ui/toolkit.h"
 #include "search/indexes.h"
@@ -121,7 +124,9 @@ void TfrmSuchThemen::cmdSyncExecute() {
   Subtitle->ScrollToTop();
   X->Clear();
   if (!LoadSearchIndexes()) return;
-  for (const std::string& line : BookletResultLines(parts.numbers)) X->Add(line);
+  std::vector<std::string> lines;
+  if (!RunIndexSearch([&] { lines = BookletResultLines(parts.numbers); })) return;
+  for (const std::string& line : lines) X->Add(line);
 }
 
 std::string TfrmSuchThemen::SelectedNumber() const { return NumberOfResultLine(X->SelectedText()); }

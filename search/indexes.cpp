@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string.h>  // memmem
 
@@ -17,8 +18,10 @@
 #include "formats/ObjStream.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
+#include "platform/debuglog.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace veridon {
 
@@ -38,29 +41,146 @@ struct SearchIndex::ScanState {
   std::jthread builder;
 };
 
-// An index read in place: the mapped file, and for each entry, by place in
-// key order, where the bytes of its key begin in the file, or, when the keys
-// are those of the index's scan layout (the word index, whose scan needs
-// them laid out anyway), where the bytes of its value begin. The four bytes
-// before a text hold its length (a length of 0 or less: the empty string),
-// and a value's tag word and length follow its key's bytes: four bytes an
-// entry instead of pointers and lengths.
+// An index file as the indexes read it. It is opened once, as a regular file
+// only (opening never waits on a FIFO or a device), read whole with large
+// reads while the index is loaded, and checked in that one reading; later it
+// is read again, in blocks, only where a search needs its texts. Every read
+// is an ordinary one that delivers the bytes or fails with ESearchIndexRead (a
+// file that has become shorter or changed since it was loaded, a read error
+// on the disc). Nothing of it is mapped, so no read can end the program with
+// a signal, as the pages of a mapped file do when the file shrinks or the
+// disc cannot be read there (SIGBUS; on Windows an in-page error).
+class IndexFile {
+ public:
+  // An index file beyond this is none that mastering writes, and is not
+  // read into memory.
+  static constexpr std::uint64_t kMaxSize = std::uint64_t{1} << 30;
+  // The pieces in which a search reads the file again.
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  // Opens the file and reads it whole (EFileError, ESearchIndexRead).
+  explicit IndexFile(std::string_view path) : path_(path), file_(path, TFileStream::Mode::OpenRegular) {
+    const std::int64_t size = file_.Seek(0, SeekOrigin::End);
+    if (static_cast<std::uint64_t>(size) > kMaxSize) {
+      throw ESearchIndexRead(path_ + ": " + std::to_string(size) + " bytes are too many for an index file");
+    }
+    size_ = static_cast<std::uint64_t>(size);
+    whole_ = TPages(static_cast<std::size_t>(size_));
+    ReadAt(0, whole_.Data(), whole_.Size());
+  }
+
+  std::uint64_t Size() const { return size_; }
+  // The bytes read while loading, until Release.
+  std::string_view Whole() const { return {whole_.Data(), whole_.Size()}; }
+
+  // The count bytes at pos, valid until Release: those read while loading,
+  // else from the blocks read now.
+  std::string_view View(std::uint64_t pos, std::size_t count) {
+    CheckRange(pos, count);
+    if (count == 0) return {};
+    if (whole_.Size() > 0) return {whole_.Data() + pos, count};
+    const std::size_t first = static_cast<std::size_t>(pos / kBlock);
+    if (first == (pos + count - 1) / kBlock) return {Block(first).Data() + (pos - first * std::uint64_t{kBlock}), count};
+    // A text across blocks is joined once, and kept as the blocks are.
+    auto joined = joined_.find(pos);
+    if (joined == joined_.end() || joined->second.Size() < count) {
+      TPages bytes(count);
+      Copy(pos, count, bytes.Data());
+      joined = joined_.insert_or_assign(pos, std::move(bytes)).first;
+    }
+    return {joined->second.Data(), count};
+  }
+
+  void Copy(std::uint64_t pos, std::size_t count, char* out) {
+    CheckRange(pos, count);
+    if (whole_.Size() > 0) {
+      std::memcpy(out, whole_.Data() + pos, count);
+      return;
+    }
+    while (count > 0) {
+      const std::size_t b = static_cast<std::size_t>(pos / kBlock);
+      const std::size_t at = static_cast<std::size_t>(pos - b * std::uint64_t{kBlock});
+      const TPages& block = Block(b);
+      const std::size_t n = std::min(count, block.Size() - at);
+      std::memcpy(out, block.Data() + at, n);
+      out += n;
+      pos += n;
+      count -= n;
+    }
+  }
+
+  // Gives back every byte read so far; later reads read the file again.
+  void Release() {
+    whole_ = TPages();
+    blocks_.clear();
+    joined_.clear();
+  }
+
+ private:
+  const TPages& Block(std::size_t b) {
+    if (blocks_.empty()) blocks_.resize(static_cast<std::size_t>((size_ + kBlock - 1) / kBlock));
+    TPages& block = blocks_[b];
+    if (block.Size() == 0) {
+      const std::uint64_t start = b * std::uint64_t{kBlock};
+      TPages bytes(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - start)));
+      ReadAt(start, bytes.Data(), bytes.Size());
+      block = std::move(bytes);
+    }
+    return block;
+  }
+
+  void ReadAt(std::uint64_t pos, char* out, std::size_t count) {
+    std::size_t got = 0;
+    try {
+      file_.Seek(static_cast<std::int64_t>(pos), SeekOrigin::Begin);
+      got = file_.Read(out, count);
+    } catch (const EFileError& e) {
+      throw ESearchIndexRead(e.what());
+    }
+    if (got < count) throw ESearchIndexRead(path_ + ": the file is shorter than when it was loaded");
+  }
+
+  // A place beyond the file as it was loaded: read from a file that has
+  // changed since.
+  void CheckRange(std::uint64_t pos, std::size_t count) const {
+    if (pos > size_ || count > size_ - pos) throw ESearchIndexRead(path_ + ": the file has changed since it was loaded");
+  }
+
+  std::string path_;
+  TFileStream file_;
+  std::uint64_t size_ = 0;
+  TPages whole_;
+  std::vector<TPages> blocks_;             // by number; empty: not read
+  std::map<std::uint64_t, TPages> joined_;  // texts across blocks, by their place
+};
+
+// An index read in place: its file, and for each entry, by place in key
+// order, where the bytes of its key begin in the file, or, when the keys are
+// those of the index's scan layout (the word index, whose scan needs them
+// laid out anyway), where the bytes of its value begin. The four bytes before
+// a text hold its length (a length of 0 or less: the empty string), and a
+// value's tag word and length follow its key's bytes: four bytes an entry
+// instead of pointers and lengths. Keys, values and lengths are read from the
+// file when asked for.
 struct SearchIndex::Placed {
-  std::unique_ptr<TMappedFile> file;
+  std::unique_ptr<IndexFile> file;
   std::vector<std::uint32_t> starts;
   bool keysInScan = false;
 
   std::size_t LengthAt(std::uint32_t start) const {
-    const std::string_view bytes = file->Bytes();
-    std::uint32_t u = 0;  // little-endian, its last byte the highest
-    for (std::size_t i = 1; i <= 4; ++i) u = (u << 8) | static_cast<std::uint8_t>(bytes[start - i]);
-    const auto n = static_cast<std::int32_t>(u);
+    unsigned char b[4];
+    file->Copy(start - 4, 4, reinterpret_cast<char*>(b));
+    const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    const auto n = static_cast<std::int32_t>(u);  // little-endian, signed
     return n <= 0 ? 0 : static_cast<std::size_t>(n);
   }
-  std::string_view TextAt(std::uint32_t start) const { return file->Bytes().substr(start, LengthAt(start)); }
+  std::string_view TextAt(std::uint32_t start) const { return file->View(start, LengthAt(start)); }
   std::uint32_t ValueStart(std::size_t position) const {
     const std::uint32_t start = starts[position];
-    return keysInScan ? start : start + static_cast<std::uint32_t>(LengthAt(start)) + 6;
+    if (keysInScan) return start;
+    // Within the file of at most IndexFile::kMaxSize bytes (TextAt checks the rest).
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{start} + LengthAt(start) + 6, UINT32_MAX));
   }
 };
 
@@ -164,11 +284,11 @@ class ELoadFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the one object of an index file and checks its class; the caller owns
-// the result.
+// Reads the one object of an index file's bytes (read whole from path) and
+// checks its class; the caller owns the result.
 template <class Container>
-std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view className) {
-  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(path, 0);
+std::unique_ptr<Container> ReadIndexObject(std::string_view path, std::string_view bytes, std::string_view className) {
+  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromBytes(bytes, 0);
   if (!object) throw ELoadFailure(std::string(path) + " holds no object");
   auto* typed = dynamic_cast<Container*>(object.get());
   if (!typed) {
@@ -179,17 +299,16 @@ std::unique_ptr<Container> ReadIndexFile(std::string_view path, std::string_view
   return std::unique_ptr<Container>(typed);
 }
 
-
 // ---- the indexes read in place ----
 //
 // The word index is the largest file the program reads (megabytes of number
 // lists, of which a search needs those of the few matching keys). Read as
 // any object stream it becomes one allocated string per list: most of a
-// search process's time goes into allocating and filling them. So the file
-// is mapped into memory as it is, and WordIndex keeps its keys once, laid out
-// for the scan, and the places of the number lists in the mapping. The title
-// index is read the same way, its keys too left in the mapping (it is
-// searched by bisection).
+// search process's time goes into allocating and filling them, and all of
+// them stay in memory. So WordIndex keeps its keys once, laid out for the
+// scan, and the places of the number lists in the file (IndexFile), which a
+// search reads there. The title index is read the same way, its keys too left
+// in the file (it is searched by bisection).
 //
 // Only a file of the plain layout that mastering writes is read this way: a
 // DMap record of String keys and values in strictly ascending key order.
@@ -315,13 +434,9 @@ bool DMapHasPlainLayout() {
   return registered == 1;
 }
 
-// Whether an index file is of the plain layout, read in place as
-// IndexLoading::ReadInPlace would read it, keeping nothing.
-bool MapInPlaceReadable(std::string_view path) {
-  if (!DMapHasPlainLayout()) return false;
-  const TMappedFile file(ResolvePath(path));
-  return !file.Bytes().empty() && PlainMapReader(file.Bytes()).Check();
-}
+// Whether an index file's bytes are of the plain layout that
+// IndexLoading::ReadInPlace reads, keeping nothing.
+bool MapInPlaceReadable(std::string_view bytes) { return DMapHasPlainLayout() && PlainMapReader(bytes).Check(); }
 
 }  // namespace
 
@@ -409,16 +524,16 @@ KeyBlockFilter::KeyBlockFilter(const WordKeyScan& scan, std::stop_token stop) {
 
 // What loading does with the inside of a SearchIndex.
 struct IndexLoading {
-  // Reads an index file in place into index (none); false, leaving index
-  // none, when the file is not of the plain layout. With laidOut, the keys
-  // are kept in the layout of the scan, and the scan is ready. With
-  // releasePages, the pages read while loading are given back.
-  static bool ReadInPlace(SearchIndex& index, std::string_view path, bool laidOut, bool releasePages) {
-    if (!DMapHasPlainLayout()) return false;
+  // Reads an index file in place into index (none), taking the file; false,
+  // leaving index none and the file with the caller, when the file is not of
+  // the plain layout. With laidOut, the keys are kept in the layout of the
+  // scan, and the scan is ready. The bytes read while loading stay until the
+  // pages are released (ReleasePages), so that the first search reads nothing
+  // again.
+  static bool ReadInPlace(SearchIndex& index, std::unique_ptr<IndexFile>& file, bool laidOut) {
+    if (!DMapHasPlainLayout() || file->Whole().empty()) return false;
     auto placed = std::make_unique<SearchIndex::Placed>();
-    placed->file = std::make_unique<TMappedFile>(ResolvePath(path));
-    PlainMapReader reader(placed->file->Bytes());
-    if (placed->file->Bytes().empty()) return false;
+    PlainMapReader reader(file->Whole());
     std::unique_ptr<SearchIndex::ScanState> scan;
     if (laidOut) {
       std::string keys;
@@ -430,7 +545,7 @@ struct IndexLoading {
     } else if (!reader.Read(placed->starts)) {
       return false;
     }
-    if (releasePages) placed->file->ReleasePages();
+    placed->file = std::move(file);
     index.reset();
     index.placed_ = std::move(placed);
     index.scan_ = std::move(scan);
@@ -456,7 +571,7 @@ struct IndexLoading {
   }
 
   static void ReleasePages(const SearchIndex& index) {
-    if (index.placed_) index.placed_->file->ReleasePages();
+    if (index.placed_) index.placed_->file->Release();
   }
 };
 
@@ -486,22 +601,27 @@ std::string ReadSearchIndexes(bool keepWords) {
   if (WordIndex || TitleIndex || StopWords) return {};
   std::string_view reading = kWordIndexPath;
   try {
+    // Each file is read once, whole; the plain layout is read in place from
+    // those bytes, anything else by the object stream from the same bytes.
+    auto words = std::make_unique<IndexFile>(kWordIndexPath);
     if (keepWords) {
       // The keys are copied into the scan's layout; of the number lists a
-      // search reads only those of the keys it matches, so the pages read
-      // while loading are given back.
-      if (!IndexLoading::ReadInPlace(WordIndex, kWordIndexPath, true, true))
-        WordIndex = ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+      // search reads only those of the keys it matches.
+      if (!IndexLoading::ReadInPlace(WordIndex, words, true))
+        WordIndex = ReadIndexObject<DMap>(kWordIndexPath, words->Whole(), "DMap");
       IndexLoading::StartFilter(WordIndex);  // lays out the keys now, while loading, if not yet
-    } else if (!MapInPlaceReadable(kWordIndexPath)) {
+    } else if (!MapInPlaceReadable(words->Whole())) {
       // What IndexLoading::ReadInPlace does not read, the object stream reads and judges.
-      ReadIndexFile<DMap>(kWordIndexPath, "DMap");
+      ReadIndexObject<DMap>(kWordIndexPath, words->Whole(), "DMap");
     }
+    words.reset();
     reading = kTitleIndexPath;
-    if (!IndexLoading::ReadInPlace(TitleIndex, kTitleIndexPath, false, false))
-      TitleIndex = ReadIndexFile<DMap>(kTitleIndexPath, "DMap");
+    auto titles = std::make_unique<IndexFile>(kTitleIndexPath);
+    if (!IndexLoading::ReadInPlace(TitleIndex, titles, false))
+      TitleIndex = ReadIndexObject<DMap>(kTitleIndexPath, titles->Whole(), "DMap");
+    titles.reset();
     reading = kStopWordsPath;
-    StopWords = ReadIndexFile<DSet>(kStopWordsPath, "DSet");
+    StopWords = ReadIndexObject<DSet>(kStopWordsPath, IndexFile(kStopWordsPath).Whole(), "DSet");
   } catch (const std::exception& e) {
     std::string text = e.what();
     if (text.empty()) text = "not readable";
@@ -518,6 +638,19 @@ std::string ReadSearchIndexes(bool keepWords) {
 std::string TryLoadSearchIndexes() { return ReadSearchIndexes(true); }
 
 std::string TryLoadBookletIndexes() { return ReadSearchIndexes(false); }
+
+bool RunIndexSearch(const std::function<void()>& search) {
+  try {
+    search();
+  } catch (const ESearchIndexRead& e) {
+    ReleaseSearchIndexPages();
+    DebugLog.MessageWithData("Search index unreadable", e.what());
+    GetDialogs().ErrorBox("Error", LoadResString(resAccessError));
+    return false;
+  }
+  ReleaseSearchIndexPages();
+  return true;
+}
 
 bool LoadSearchIndexes() {
   const std::string failure = TryLoadSearchIndexes();

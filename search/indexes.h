@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <stop_token>
 #include <string_view>
@@ -19,13 +21,21 @@ namespace veridon {
 
 class WordKeyScan;
 
+// An index read in place whose file can no longer be read where a search
+// needs it: it has become shorter or changed since it was loaded, or the disc
+// cannot be read there. The message names the file.
+class ESearchIndexRead : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A search index: text keys in ascending byte order, each with a text. Set
 // as a DMap (the object stream's reading of a file not of the plain layout
 // that mastering writes, or an index made in memory), it answers from the
 // map; read from its file in place, it keeps only the places of the keys and
-// values in the mapped file (the word index: its keys once, in the layout of
-// its scan), and the texts stay in the file's bytes. Both forms answer the
-// same.
+// values in the file (the word index: its keys once, in the layout of its
+// scan), and the texts are read from the file when asked for. Both forms
+// answer the same, except that reading the file can fail.
 class SearchIndex {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -49,7 +59,9 @@ class SearchIndex {
 
   std::size_t Size() const;
   // The key and the value at position (the place in key order, below
-  // Size()); a key or value that is no string reads as "".
+  // Size()); a key or value that is no string reads as "". Read in place,
+  // the text stays valid until ReleaseSearchIndexPages, and a file that can no
+  // longer be read raises ESearchIndexRead (here and in Find).
   std::string_view Key(std::size_t position) const;
   std::string_view Value(std::size_t position) const;
   // The position of the entry whose key is key (compared as a DMap compares
@@ -181,12 +193,21 @@ const WordKeyScan& WordIndexScan();
 // searches use it once it is complete.
 const KeyBlockFilter* WordIndexFilter();
 
-// Lets the system take back the pages of the index files that searches have
-// read (the number lists, the titles): a long-running program calls it once a
-// search's result is made, so that its titles do not stay counted as the
-// program's memory. Later reads bring back the pages they touch; the bytes
-// stay the same.
+// Gives back what has been read of the index files read in place: the bytes
+// read while loading and the blocks that searches read (the number lists, the
+// titles). A long-running program calls it once a search's result is made, so
+// that none of it stays counted as the program's memory; later searches read
+// the blocks they need from the files again. The texts that Key and Value gave
+// are no longer valid afterwards.
 void ReleaseSearchIndexPages();
+
+// Runs a search over the loaded indexes for the windows. When an index file
+// can no longer be read (ESearchIndexRead: a file shortened or changed since
+// loading, a read error on the disc), shows message 64759 in an error box as
+// a failed load does, but the program goes on: the indexes stay loaded, and a
+// later search reads again. Returns false then. Either way, what the search
+// read of the files is given back afterwards (ReleaseSearchIndexPages).
+bool RunIndexSearch(const std::function<void()>& search);
 
 // Unit initialisation: all three indexes none.
 void InitSearchIndexes();
@@ -201,6 +222,11 @@ void ReleaseSearchIndexes();
 // later call reads anything again (so after a failure part way some indexes
 // stay none: every user of them treats none as empty).
 std::string TryLoadSearchIndexes();
+
+// Each index file is opened as a regular file only (never waiting on a FIFO
+// or a device) and read whole with large reads; the word and title index of
+// the plain layout are then read in place (SearchIndex), the bytes read while
+// loading kept until ReleaseSearchIndexPages.
 
 // TryLoadSearchIndexes for what needs only the titles (the lines of a theme
 // booklet): reads the title index and the stop words in the same way, and the

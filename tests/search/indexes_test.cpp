@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -233,6 +236,37 @@ TEST_F(Indexes, ReleasedPagesReadTheSame) {
   ReleaseSearchIndexPages();  // no index: nothing to give back
 }
 
+// Once the bytes read while loading are given back, the texts are read from
+// the file again in blocks: texts within a block, texts across two blocks,
+// lengths across two blocks, all read as they were loaded, and again after a
+// second release.
+TEST_F(Indexes, TextsReadAgainInBlocksReadAsLoaded) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  DMap map;
+  for (unsigned n = 0; n < 4000; ++n) {  // some 250 KB: four blocks and more
+    char key[16];
+    std::snprintf(key, sizeof key, "K%05u", n);
+    pairs.emplace_back(key, std::string(n % 97, static_cast<char>('A' + n % 26)));
+    map.Insert(StreamValue::FromString(pairs.back().first), StreamValue::FromString(pairs.back().second));
+  }
+  WriteObject(std::string(kWordIndexPath), &map);
+  WriteObject(std::string(kTitleIndexPath), &map);
+  WriteObject(std::string(kStopWordsPath), test::MakeSet({}).get());
+  ASSERT_EQ(TryLoadSearchIndexes(), "");
+  for (int round = 0; round < 2; ++round) {
+    ReleaseSearchIndexPages();
+    for (const SearchIndex* index : {&WordIndex, &TitleIndex}) {
+      ASSERT_EQ(index->Map(), nullptr);
+      ASSERT_EQ(index->Size(), pairs.size());
+      for (std::size_t k = 0; k < pairs.size(); ++k) {
+        ASSERT_EQ(index->Key(k), pairs[k].first);
+        ASSERT_EQ(index->Value(k), pairs[k].second) << pairs[k].first;
+      }
+      EXPECT_EQ(index->Find(std::string_view("K03999")), 3999u);
+    }
+  }
+}
+
 // A large word index gets its block filter from a thread of its own after
 // loading; the searches that use it find what the plain scan finds.
 TEST_F(Indexes, LargeIndexGetsItsFilterAfterLoading) {
@@ -265,6 +299,102 @@ TEST_F(Indexes, LargeIndexGetsItsFilterAfterLoading) {
   }
   ReleaseSearchIndexes();
   EXPECT_EQ(WordIndexFilter(), nullptr);
+}
+
+// Searches read the texts of an index read in place from its file. A file
+// that becomes shorter or changes after loading (truncated; on a scratched
+// disc, a read error there) ends that search with the load's error box, and
+// the program goes on: no signal, no end; a later search reads again.
+TEST_F(Indexes, AFileShortenedOrChangedAfterLoadingEndsTheSearchNotTheProgram) {
+  const auto shorten = [](const std::filesystem::path& file, std::uintmax_t size) {
+    std::filesystem::resize_file(file, size);
+  };
+  const auto overwrite = [](const std::filesystem::path& file) {
+    // Same size, every length 0x7F7F7F7F: texts beyond the file as loaded.
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(std::filesystem::file_size(file), '\x7F');
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  struct Case {
+    const char* name;
+    std::string_view file;
+    std::function<void(const std::filesystem::path&)> spoil;
+  };
+  const Case cases[] = {
+      {"kw.od emptied", kWordIndexPath, [&](const std::filesystem::path& f) { shorten(f, 0); }},
+      {"kw.od cut short", kWordIndexPath,
+       [&](const std::filesystem::path& f) { shorten(f, std::filesystem::file_size(f) - 3); }},
+      {"kw.od overwritten", kWordIndexPath, overwrite},
+      {"kwt.od emptied", kTitleIndexPath, [&](const std::filesystem::path& f) { shorten(f, 0); }},
+      {"kwt.od cut short", kTitleIndexPath,
+       [&](const std::filesystem::path& f) { shorten(f, std::filesystem::file_size(f) / 2); }},
+      {"kwt.od overwritten", kTitleIndexPath, overwrite},
+  };
+  const std::vector<std::string> lines = {"0182 Of grace", "0231 Of love"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleaseSearchIndexes();
+    dialogs_->boxes.clear();
+    WriteIndexes({{"GRACE", "01820231"}, {"LOVE", "0182"}}, {{"0182", "Of grace"}, {"0231", "Of love"}}, {"THE"});
+    ASSERT_TRUE(LoadSearchIndexes());
+    ASSERT_EQ(WordIndex.Map(), nullptr);  // both read in place
+    ASSERT_EQ(TitleIndex.Map(), nullptr);
+    std::vector<std::string> found;
+    EXPECT_TRUE(RunIndexSearch([&] { found = RunFulltextSearch("grace").lines; }));
+    EXPECT_EQ(found, lines);
+
+    c.spoil(Native(std::string(c.file)));
+    try {
+      (void)RunFulltextSearch("grace");
+      ADD_FAILURE() << "no read error";
+    } catch (const ESearchIndexRead& e) {
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(RunIndexSearch([&] { found = RunFulltextSearch("grace").lines; }));
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].kind, "error");
+    EXPECT_EQ(dialogs_->boxes[0].text, LoadResString(resAccessError));
+    EXPECT_FALSE(app_->Terminated());
+    EXPECT_TRUE(WordIndex && TitleIndex && StopWords);  // still loaded
+
+    // The file whole again (the same file, written over): the next search finds as before.
+    WriteIndexes({{"GRACE", "01820231"}, {"LOVE", "0182"}}, {{"0182", "Of grace"}, {"0231", "Of love"}}, {"THE"});
+    EXPECT_TRUE(RunIndexSearch([&] { found = RunFulltextSearch("grace").lines; }));
+    EXPECT_EQ(found, lines);
+    EXPECT_EQ(dialogs_->boxes.size(), 1u);
+  }
+}
+
+// A FIFO, a device or a folder in place of an index file: loading fails at
+// once with the file named; opening never waits for a writer.
+TEST_F(Indexes, OnlyRegularFilesAreIndexes) {
+  struct Kind {
+    const char* name;
+    const char* reason;
+    void (*make)(const std::filesystem::path&);
+  };
+  const Kind kinds[] = {
+      {"a FIFO", "Not a regular file", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to a device", "Not a regular file",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a folder", "Is a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+  };
+  for (const std::string_view file : {kWordIndexPath, kTitleIndexPath, kStopWordsPath}) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(file) + " " + kind.name);
+      ReleaseSearchIndexes();
+      WriteIndexes({{"LOVE", "0182"}}, {{"0182", "Of grace"}}, {"THE"});
+      std::filesystem::remove(Native(std::string(file)));
+      kind.make(Native(std::string(file)));
+      for (auto load : {&TryLoadSearchIndexes, &TryLoadBookletIndexes}) {
+        ReleaseSearchIndexes();
+        EXPECT_EQ(load(), "Cannot open file \"" + std::string(file) + "\". " + kind.reason);
+      }
+      std::filesystem::remove(Native(std::string(file)));
+    }
+  }
 }
 
 TEST_F(Indexes, NoSecondReadAfterAFailurePartWay) {

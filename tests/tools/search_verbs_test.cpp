@@ -1,4 +1,5 @@
 // veridon-cd search and themes, run as the program itself over a small CD.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,36 @@ TEST_F(SearchVerbs, UnreadableIndexesAndThemeTable) {
   const Result themes = Run({"themes", cd_.string(), "grace"});
   EXPECT_EQ(themes.status, 2);
   EXPECT_EQ(themes.err, "veridon-cd themes: cannot read the theme table 07_HTML\\themen.tab: File not found\n");
+}
+
+// A FIFO in place of an index file: both verbs end at once, with the file
+// named, instead of waiting for a writer.
+TEST_F(SearchVerbs, AnIndexThatIsAFifoIsUnreadable) {
+  for (const char* name : {"kw.od", "kwt.od", "kws.od"}) {
+    const fs::path file = cd_ / "09_data" / name;
+    const fs::path saved = dir_.path() / name;
+    fs::rename(file, saved);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    for (const char* verb : {"search", "themes"}) {
+      const Result r = Run({verb, cd_.string(), "grace"});
+      EXPECT_EQ(r.status, 2) << verb << " " << name;
+      EXPECT_NE(r.err.find(std::string("09_data\\") + name + "\". Not a regular file)"), std::string::npos) << r.err;
+    }
+    fs::remove(file);
+    fs::rename(saved, file);
+  }
+}
+
+// The word index shortened between two searches (a disc that cannot be read
+// there): the second search reports it as unreadable data.
+TEST_F(SearchVerbs, AnIndexShortenedBetweenTwoSearchesIsUnreadable) {
+  EXPECT_EQ(Run({"search", cd_.string(), "grace"}).status, 0);
+  fs::resize_file(cd_ / "09_data" / "kw.od", fs::file_size(cd_ / "09_data" / "kw.od") / 2);
+  const Result r = Run({"search", cd_.string(), "grace"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("veridon-cd search: An access error has occured.", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("09_data\\kw.od"), std::string::npos) << r.err;
 }
 
 TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {

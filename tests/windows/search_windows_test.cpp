@@ -2,9 +2,12 @@
 // recording toolkit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/autorun_main.h"
 #include "app/autorun_resource.h"
@@ -12,6 +15,7 @@
 #include "app/kwtools.h"
 #include "app/state.h"
 #include "formats/Containers.h"
+#include "formats/ObjStream.h"
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
@@ -447,6 +451,52 @@ TEST_F(SearchWindowTest, FulltextSearchWithoutIndexFilesEndsTheProgram) {
   EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
   EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
   EXPECT_TRUE(windows_.App().Terminated());
+}
+
+// The index files shortened between two searches (on a scratched disc: a read
+// error where the second search reads): the second search shows the load's
+// error box, the program does not end, and the menu goes on searching.
+TEST_F(SearchWindowTest, IndexShortenedBetweenTwoSearchesEndsOnlyThatSearch) {
+  // Keys before the ones found, so that what the search reads lies pages
+  // behind the files' halves.
+  DMap words, titles;
+  for (int n = 1; n < 182; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", n);
+    words.Insert(StreamValue::FromString(std::string("A") + number), StreamValue::FromString(std::string(40, '0')));
+    titles.Insert(StreamValue::FromString(number), StreamValue::FromString(std::string(40, 't')));
+  }
+  words.Insert(StreamValue::FromString("GRACE"), StreamValue::FromString("01820231"));
+  titles.Insert(StreamValue::FromString("0182"), StreamValue::FromString("Of grace"));
+  titles.Insert(StreamValue::FromString("0231"), StreamValue::FromString("Of love"));
+  std::filesystem::create_directories(cd_.Root() / "09_data");
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kw.od").string(), &words, 0);
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kwt.od").string(), &titles, 0);
+  DSet stopWords;
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kws.od").string(), &stopWords, 0);
+  TfrmMain& m = Main();
+  m.SucheVolltext->SetText("grace");
+  const auto search = [&] {
+    Strings shown;
+    const bool opened = WithModal("frmSuchVolltext", [&] { m.cmdSearchFulltextExecute(); },
+                                  [&](RecordingForm& w) { shown = w.Get<RecordingListBox>("BegriffBox").Lines(); });
+    return opened ? shown : Strings{"no window"};
+  };
+  EXPECT_EQ(search(), (Strings{"0182 Of grace", "0231 Of love"}));
+  for (const char* path : {"kw.od", "kwt.od"}) {
+    SCOPED_TRACE(path);
+    cd_.Dialogs().boxes.clear();
+    const std::filesystem::path file = cd_.Root() / "09_data" / path;
+    const std::string whole = test::CdTree::Read(file);
+    std::filesystem::resize_file(file, whole.size() / 2);
+    EXPECT_EQ(search(), Strings{"no window"});
+    ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+    EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
+    EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+    EXPECT_FALSE(windows_.App().Terminated());
+    test::CdTree::WriteNative(file, whole);
+    EXPECT_EQ(search(), (Strings{"0182 Of grace", "0231 Of love"}));
+  }
 }
 
 TEST_F(SearchWindowTest, FulltextSearchRunsWhileInstallationFailed) {

@@ -76,10 +76,21 @@ void LoadIndexes(std::string (*load)() = &TryLoadSearchIndexes) {
   throw VerbMessage{cli::kExitTrouble, OneLine(resAccessError) + " (" + AnsiToUtf8(failure) + ")"};
 }
 
+// A search over the loaded indexes; an index file that can no longer be read
+// where the search needs it is unreadable data, as a failed load is.
+template <class Search>
+auto Searching(Search&& search) {
+  try {
+    return search();
+  } catch (const ESearchIndexRead& e) {
+    throw VerbMessage{cli::kExitTrouble, OneLine(resAccessError) + " (" + AnsiToUtf8(e.what()) + ")"};
+  }
+}
+
 int Search(const SearchArgs& a) {
   Prepare(a);
   LoadIndexes();
-  const FulltextOutcome outcome = RunFulltextSearch(Utf8ToAnsiSearchText(a.text));
+  const FulltextOutcome outcome = Searching([&] { return RunFulltextSearch(Utf8ToAnsiSearchText(a.text)); });
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
       Fail(cli::kExitNoResult, resNoUsableWords);
@@ -114,7 +125,8 @@ int Themes(const SearchArgs& a) {
   for (const std::string& entry : *result) {
     const ThemeEntryParts parts = SplitThemeEntry(entry);
     out += AnsiToUtf8(parts.title) + "\n";
-    for (const std::string& line : BookletResultLines(parts.numbers)) out += "  " + AnsiToUtf8(line) + "\n";
+    for (const std::string& line : Searching([&] { return BookletResultLines(parts.numbers); }))
+      out += "  " + AnsiToUtf8(line) + "\n";
   }
   Print(out);
   return cli::kExitSuccess;
