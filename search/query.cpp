@@ -314,6 +314,7 @@ FulltextOutcome RunFulltextSearch(std::string_view fieldText) {
   }
   const std::unique_ptr<DSet> result = FulltextResultSet(words);
   outcome.lines = FulltextResultLines(*result);
+  outcome.numbers = result->Size();
   // The test is on the set, not on the lines: numbers without a title still
   // make a result (whose window lists nothing).
   outcome.status = result->Size() == 0 ? FulltextOutcome::Status::NoResult : FulltextOutcome::Status::Found;

@@ -6,6 +6,7 @@
 // every word, ignoring case.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ struct FulltextOutcome {
   enum class Status { NoUsableWord, NoResult, Found };
   Status status = Status::NoUsableWord;
   std::vector<std::string> lines;  // when Found; may be empty if no number has a title
+  std::size_t numbers = 0;         // the proclamations found, with a title or without
 };
 
 // The whole full-text search over the loaded indexes: words, hits, result

@@ -178,6 +178,18 @@ TEST_F(SearchVerbs, AnIndexShortenedBetweenTwoSearchesIsUnreadable) {
   EXPECT_NE(r.err.find("09_data\\kw.od"), std::string::npos) << r.err;
 }
 
+// Proclamations found of which the title index names none (here a title
+// index whose count is negative, which reads as empty): said plainly, not an
+// empty success.
+TEST_F(SearchVerbs, FoundWithoutAnyTitleIsSaid) {
+  const std::string negativeCount("\x04" "DMap\x01\0\0\0\x01\0\0\0\xFB\xFF\xFF\xFF", 17);
+  std::ofstream(cd_ / "09_data" / "kwt.od", std::ios::binary) << negativeCount;
+  const Result r = Run({"search", cd_.string(), "grace"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "veridon-cd search: 3 proclamations found, but 09_data\\kwt.od has a title for none of them\n");
+}
+
 TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {
   for (const char* verb : {"search", "themes"}) {
     const Result r = Run({verb, (cd_ / "missing").string(), "grace"});

@@ -99,6 +99,13 @@ int Search(const SearchArgs& a) {
     case FulltextOutcome::Status::Found:
       break;
   }
+  // The window would list nothing: say why instead of printing nothing.
+  if (outcome.lines.empty()) {
+    throw VerbMessage{cli::kExitNoResult, std::to_string(outcome.numbers) + " proclamation" +
+                                              (outcome.numbers == 1 ? "" : "s") + " found, but " +
+                                              AnsiToUtf8(std::string(kTitleIndexPath)) +
+                                              " has a title for none of them"};
+  }
   std::string out;
   for (const std::string& line : outcome.lines) out += AnsiToUtf8(line) + "\n";
   Print(out);
