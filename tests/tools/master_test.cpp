@@ -365,6 +365,9 @@ TEST_F(MasteredCd, TheNoticesGoWithTheMenuPrograms) {
   EXPECT_FALSE(fs::exists(NativePath(Out(), kNoticesFile)));
   ASSERT_NE(NoticesText().find("Apache License"), std::string_view::npos);
   ASSERT_EQ(NoticesText().find('\r'), std::string_view::npos);
+  // ASCII only: Notepad reads a file without a byte order mark in the
+  // system's code page, and shows UTF-8 as mojibake there.
+  for (const char c : NoticesText()) ASSERT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << "a byte outside ASCII";
   std::string crlf;
   for (const char c : NoticesText()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
 
