@@ -53,6 +53,12 @@ bool IsFolderKey(std::string_view key) { return !key.empty() && key.front() == '
 // Anything at all at the path: a file or a folder.
 bool PathTaken(std::string_view path) { return FileExists(path) || DirectoryExists(path); }
 
+// What stands where a file must be: nothing, or something that is no file.
+CheckFinding::Kind AbsentKind(CdEntryKind kind) {
+  return kind == CdEntryKind::Missing || kind == CdEntryKind::Outside ? CheckFinding::Kind::Missing
+                                                                      : CheckFinding::Kind::NotARegularFile;
+}
+
 bool IsImportantFile(std::string_view path) {
   for (const std::string& important : ImportantFiles()) {
     if (important == path) return true;
@@ -255,13 +261,15 @@ void TCheckInstallation::Execute() {
   cd_ = std::make_unique<CdLookup>();
   // 1, 2: both files of the control pair must be there, before any report.
   // Only a regular file counts: a FIFO or a device would never end a read.
-  if (Cd().Kind("registry.sig") != CdEntryKind::File) {
+  if (const CdEntryKind kind = Cd().Kind("registry.sig"); kind != CdEntryKind::File) {
     DebugLog.Message("Critical Error! registry.sig not found!");
+    Find(AbsentKind(kind), "registry.sig");
     SetInstallationFailed();
     return;
   }
-  if (Cd().Kind("keyspace.pub") != CdEntryKind::File) {
+  if (const CdEntryKind kind = Cd().Kind("keyspace.pub"); kind != CdEntryKind::File) {
     DebugLog.Message("Critical Error! keyspace.pub not found!");
+    Find(AbsentKind(kind), "keyspace.pub");
     SetInstallationFailed();
     return;
   }
@@ -279,6 +287,7 @@ void TCheckInstallation::Execute() {
     // No temporary directory of our own (refused as unsafe): nothing can be
     // decoded, and the run ends here like one with an undeletable leftover.
     DebugLog.MessageWithData("Critical Error! No temp directory!", e.what());
+    Find(CheckFinding::Kind::TemporaryFolder, {}, e.what());
     SetInstallationFailed();
     return;
   }
@@ -290,6 +299,7 @@ void TCheckInstallation::Execute() {
   for (const std::string* path : {&archivePath, &manifestPath}) {
     if (PathTaken(*path) && !DeleteFile(*path)) {
       DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", *path);
+      Find(CheckFinding::Kind::TemporaryFolder, *path);
       SetInstallationFailed();
       return;
     }
@@ -307,6 +317,13 @@ void TCheckInstallation::Execute() {
   } catch (const std::exception& e) {
     SetInstallationFailed();
     DebugLog.MessageWithData("Critical Error! Verification aborted!", e.what());
+    // A control file that did not decode has been found already; what fails
+    // after it follows from it.
+    if (checking_) {
+      Find(CheckFinding::Kind::Unreadable, digestOf_, e.what());
+    } else if (Findings.empty()) {
+      Find(CheckFinding::Kind::NoManifest, "registry.sig", e.what());
+    }
     for (const std::string* path : {&archivePath, &manifestPath}) {
       if (FileExists(*path)) DeleteFile(*path);
     }
@@ -324,6 +341,7 @@ void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
   } catch (const std::exception& e) {
     SetInstallationFailed();
     DebugLog.MessageWithData("Error while decrypting", e.what());
+    Find(CheckFinding::Kind::DoesNotDecode, "registry.sig", e.what());
   }
 }
 
@@ -357,12 +375,25 @@ void TCheckInstallation::ReadManifest(const std::string& manifestPath) {
 }
 
 void TCheckInstallation::RunChecks() {
+  checking_ = true;
+  for (const auto& entry : *Manifest) {
+    if (!IsFolderKey(ValueText(entry.key))) ++Coverage.listedFiles;
+  }
   Report(resVerifyingInstallation, 55);
   // Each check sets InstallationFailed itself; the next runs only if it passed.
   if (!CheckCompleteFiles()) return SetInstallationFailed();
   if (!CheckImportantFiles()) return SetInstallationFailed();
   const bool sampled = options_.hashAll ? CheckAllFiles() : CheckRandomFiles(kRandomSamples);
   if (!sampled) SetInstallationFailed();
+}
+
+void TCheckInstallation::Find(CheckFinding::Kind kind, std::string path, std::string detail) {
+  Findings.push_back({kind, std::move(path), std::move(detail)});
+}
+
+void TCheckInstallation::Checked(const std::string& path) {
+  checked_.insert(path);
+  Coverage.checkedFiles = checked_.size();
 }
 
 CdLookup& TCheckInstallation::Cd() {
@@ -403,6 +434,7 @@ bool TCheckInstallation::CheckCompleteFiles() {
     const std::string_view path = IsFolderKey(key) ? std::string_view(key).substr(1) : std::string_view(key);
     if (!CdPathStaysInside(path)) {
       DebugLog.MessageWithData("Path outside the CD", key);
+      Find(CheckFinding::Kind::PathOutside, key);
       SetInstallationFailed();
       return false;
     }
@@ -417,6 +449,7 @@ bool TCheckInstallation::CheckCompleteFiles() {
                          (kind == CdEntryKind::Folder && (ValueText(entry.value).empty() || IsImportantFile(key)));
     if (!present) {
       DebugLog.MessageWithData("Missing File", key);
+      Find(AbsentKind(kind), key);
       SetInstallationFailed();
       return false;
     }
@@ -433,13 +466,21 @@ bool TCheckInstallation::CheckImportantFiles() {
     const CdEntryKind kind = Cd().Kind(path, &native);
     if (kind != CdEntryKind::File) {
       DebugLog.Message("Datei " + path + ": Wurde gel\xF6scht!");
+      Find(AbsentKind(kind), path);
       SetInstallationFailed();
       return false;
     }
     // A file that the manifest does not list has nothing to match: it fails
     // like an altered one.
-    if (stored == nullptr || DigestOfCdFile(path, kind, native) != ValueText(*stored)) {
+    bool matches = false;
+    if (stored != nullptr) {
+      digestOf_ = path;
+      matches = DigestOfCdFile(path, kind, native) == ValueText(*stored);
+      Checked(path);
+    }
+    if (!matches) {
       DebugLog.Message("Datei " + path + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      Find(stored == nullptr ? CheckFinding::Kind::NotListed : CheckFinding::Kind::Altered, path);
       SetInstallationFailed();
       return false;
     }
@@ -463,6 +504,7 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     }
     if (!anySample) {
       DebugLog.Message("Critical Error! No file to sample in the file information!");
+      Find(CheckFinding::Kind::NothingToCheck, {});
       DebugLog.LeaveScope("CheckRandomFiles");
       SetInstallationFailed();
       return false;
@@ -478,8 +520,12 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     std::string native;
     const CdEntryKind kind = Cd().Kind(key, &native);
     if (kind == CdEntryKind::Folder) continue;
-    if (DigestOfCdFile(key, kind, native) != ValueText(entry.value)) {
+    digestOf_ = key;
+    const bool matches = DigestOfCdFile(key, kind, native) == ValueText(entry.value);
+    Checked(key);
+    if (!matches) {
       DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      Find(CheckFinding::Kind::Altered, key);
       DebugLog.LeaveScope("CheckRandomFiles");
       SetInstallationFailed();
       return false;
@@ -509,6 +555,7 @@ bool TCheckInstallation::CheckAllFiles() {
   }
   if (files.empty()) {
     DebugLog.Message("Critical Error! No file to sample in the file information!");
+    Find(CheckFinding::Kind::NothingToCheck, {});
     DebugLog.LeaveScope("CheckAllFiles");
     SetInstallationFailed();
     return false;
@@ -529,10 +576,13 @@ bool TCheckInstallation::CheckAllFiles() {
   const std::int32_t start = Percent;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string key = ValueText(files[i].entry->key);
+    digestOf_ = key;
     const std::string digest =
         ahead ? ahead->Take(i) : DigestOfCdFile(key, files[i].kind, files[i].native);
+    Checked(key);
     if (digest != ValueText(files[i].entry->value)) {
       DebugLog.Message("Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+      Find(CheckFinding::Kind::Altered, key);
       DebugLog.LeaveScope("CheckAllFiles");
       SetInstallationFailed();
       return false;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,35 @@ const std::array<std::string, 17>& ImportantFiles();
 // delivers nothing), each byte combined with the digest mask, written as
 // unpadded upper-case hexadecimal and joined.
 std::string GetFileDigest(TStream& stream);
+
+// Why a run failed the CD, kept beside the diagnostics: one finding for each
+// failure, with the file it concerns, for a report in words of its own
+// (veridon-cd verify). The diagnostics are unchanged by them.
+struct CheckFinding {
+  enum class Kind {
+    Missing,          // a file that must be there is not: a listed file, the control pair, an important file
+    NotARegularFile,  // in its place stands a folder, a device or a pipe
+    NotListed,        // an important file that the manifest does not list
+    Altered,          // its digest differs from the manifest's
+    Unreadable,       // it cannot be opened or read (detail: why)
+    PathOutside,      // the manifest names a path that leaves the CD
+    DoesNotDecode,    // the control file does not decode with the key file (detail: why)
+    NoManifest,       // what the control file decodes to holds no readable manifest (detail: why)
+    NothingToCheck,   // the manifest lists no file that could be checked
+    TemporaryFolder,  // the temporary directory cannot be used (path: the file or folder; detail: why)
+  };
+  Kind kind;
+  std::string path;    // the CD path (Windows-1252), or the temporary file's native path
+  std::string detail;  // the system's or the reader's reason, where there is one
+};
+
+// How much of the CD the file checks read: how many of the files that the
+// manifest lists had their digests compared (each counted once, however
+// often it was drawn). Set once the manifest is read.
+struct CheckCoverage {
+  std::size_t listedFiles = 0;
+  std::size_t checkedFiles = 0;
+};
 
 // How a run checks the files.
 struct CheckOptions {
@@ -103,6 +134,9 @@ class TCheckInstallation {
   // The CD's entries as CheckCompleteFiles walked them. Kept for diagnosis;
   // nothing is compared with it.
   std::vector<std::string> CdEntries;
+  // Why the run failed the CD, in the order found; empty when it verified.
+  std::vector<CheckFinding> Findings;
+  CheckCoverage Coverage;
 
  protected:
   // Runs the sink's operations on the main thread and waits for them.
@@ -119,6 +153,9 @@ class TCheckInstallation {
   CdLookup& Cd();
   // GetFileDigest of a path already looked up.
   std::string DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native);
+  void Find(CheckFinding::Kind kind, std::string path, std::string detail = {});
+  // A listed file whose digest was compared, for Coverage.
+  void Checked(const std::string& path);
 
   static void Launch(std::unique_ptr<TCheckInstallation> run);
   StatusSink* Sink() const;
@@ -126,6 +163,11 @@ class TCheckInstallation {
   StatusSink* sink_;
   Options options_;
   std::unique_ptr<CdLookup> cd_;
+  // What the run was reading when an error left the pipeline: the control
+  // archive and manifest, or (when set) this CD file for its digest.
+  bool checking_ = false;
+  std::string digestOf_;
+  std::set<std::string> checked_;
 };
 
 // Step 9 of the main window's creation: starts the verification thread,

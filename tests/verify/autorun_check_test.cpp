@@ -371,6 +371,142 @@ TEST_F(PipelineTest, HashAllPassesGoodCdAndEndsAt105) {
   EXPECT_EQ(sink_.hidden, 1);
 }
 
+// Each failure leaves one finding beside its diagnostic: the kind of fault
+// and the file it concerns, so that a report can say which file is wrong and
+// how without reading the diagnostics.
+struct FindingCase {
+  const char* name;
+  friend void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
+  std::function<void(CdRecipe&)> recipe;
+  std::function<void(const fs::path& cd)> damage;
+  CheckFinding::Kind kind;
+  std::string path;
+  bool hasDetail = false;
+  bool hashAll = false;
+};
+
+class FindingTest : public PipelineTest, public ::testing::WithParamInterface<FindingCase> {};
+
+TEST_P(FindingTest, NamesTheFileAndWhatIsWrongWithIt) {
+  const FindingCase& c = GetParam();
+  CdRecipe recipe;
+  if (c.recipe) c.recipe(recipe);
+  Master(recipe);
+  if (c.damage) c.damage(cd_);
+  TCheckInstallation check(sink_, CheckOptions{c.hashAll, {}});
+  check.Execute();
+  EXPECT_TRUE(IsInstallationFailed());
+  ASSERT_EQ(check.Findings.size(), 1u);
+  EXPECT_EQ(check.Findings[0].kind, c.kind);
+  EXPECT_EQ(check.Findings[0].path, c.path);
+  EXPECT_EQ(!check.Findings[0].detail.empty(), c.hasDetail) << check.Findings[0].detail;
+}
+
+void Remove(const fs::path& cd, const std::string& path) { fs::remove(CdFile(cd, path)); }
+void ReplaceByFolder(const fs::path& cd, const std::string& path) {
+  fs::remove(CdFile(cd, path));
+  fs::create_directory(CdFile(cd, path));
+}
+void ChangeAByte(const fs::path& cd, const std::string& path) {
+  std::string bytes = ReadWholeFile(CdFile(cd, path).string());
+  bytes[bytes.size() / 2] ^= 0x01;
+  WriteWholeFile(CdFile(cd, path).string(), bytes);
+}
+
+using Kind = CheckFinding::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FindingTest,
+    ::testing::Values(
+        FindingCase{"NoControlFile", {}, [](const fs::path& cd) { Remove(cd, "registry.sig"); }, Kind::Missing,
+                    "registry.sig"},
+        FindingCase{"ControlFileAFolder", {}, [](const fs::path& cd) { ReplaceByFolder(cd, "registry.sig"); },
+                    Kind::NotARegularFile, "registry.sig"},
+        FindingCase{"NoKeyFile", {}, [](const fs::path& cd) { Remove(cd, "keyspace.pub"); }, Kind::Missing,
+                    "keyspace.pub"},
+        // What fails after a control file that does not decode follows from it: one finding.
+        FindingCase{"ControlFileDoesNotDecode", {},
+                    [](const fs::path& cd) {
+                      std::string sig = ReadWholeFile(CdFile(cd, "registry.sig").string());
+                      sig.resize(sig.size() - 10);
+                      WriteWholeFile(CdFile(cd, "registry.sig").string(), sig);
+                    },
+                    Kind::DoesNotDecode, "registry.sig", true},
+        FindingCase{"ArchiveUnderAnotherPassword", [](CdRecipe& r) { r.zipPassword = "wrong-passwd"; }, {},
+                    Kind::NoManifest, "registry.sig", true},
+        FindingCase{"ListedFileDeleted", {}, [](const fs::path& cd) { Remove(cd, "07_HTML\\0\\0183.html"); },
+                    Kind::Missing, "07_HTML\\0\\0183.html"},
+        FindingCase{"ListedFileAFolder", {},
+                    [](const fs::path& cd) { ReplaceByFolder(cd, "07_HTML\\0\\0183.html"); }, Kind::NotARegularFile,
+                    "07_HTML\\0\\0183.html"},
+        FindingCase{"ImportantFileAFolder", {}, [](const fs::path& cd) { ReplaceByFolder(cd, "07_HTML\\default.css"); },
+                    Kind::NotARegularFile, "07_HTML\\default.css"},
+        FindingCase{"ImportantFileChanged", {}, [](const fs::path& cd) { ChangeAByte(cd, "09_data\\kw.od"); },
+                    Kind::Altered, "09_data\\kw.od"},
+        FindingCase{"ImportantFileNotListed",
+                    [](CdRecipe& r) {
+                      r.editManifest = [](DMap& m) {
+                        DMap copy;
+                        for (const auto& e : m) {
+                          if (e.key.AsString() != "09_data\\kws.od") copy.Insert(e.key, e.value);
+                        }
+                        m = copy;
+                      };
+                    },
+                    {}, Kind::NotListed, "09_data\\kws.od"},
+        FindingCase{"PathOutsideTheCd",
+                    [](CdRecipe& r) {
+                      r.editManifest = [](DMap& m) {
+                        m.Insert(StreamValue::FromString("..\\elsewhere.txt"), StreamValue::FromString("0"));
+                      };
+                    },
+                    {}, Kind::PathOutside, "..\\elsewhere.txt"},
+        FindingCase{"AnyFileChangedWithHashAll", {},
+                    [](const fs::path& cd) { ChangeAByte(cd, "07_HTML\\0\\0182.html"); }, Kind::Altered,
+                    "07_HTML\\0\\0182.html", false, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A file that cannot be opened for its digest ends the run: the finding
+// names it, with the reason.
+TEST_F(PipelineTest, FileThatCannotBeOpenedIsFoundUnreadable) {
+  Master();
+  CheckOptions options;
+  options.openFile = [](std::string_view path) -> std::unique_ptr<TStream> {
+    if (path == "07_HTML\\default.css") throw EFileError("Cannot open file \"07_HTML\\default.css\". No luck");
+    return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+  };
+  TCheckInstallation check(sink_, std::move(options));
+  check.Execute();
+  ASSERT_EQ(check.Findings.size(), 1u);
+  EXPECT_EQ(check.Findings[0].kind, Kind::Unreadable);
+  EXPECT_EQ(check.Findings[0].path, "07_HTML\\default.css");
+  EXPECT_EQ(check.Findings[0].detail, "Cannot open file \"07_HTML\\default.css\". No luck");
+}
+
+// How much a run read: every listed file with --all; without, the important
+// files and the distinct samples, each counted once.
+TEST_F(PipelineTest, CoverageCountsTheListedFilesAndThoseWhoseDigestsWereCompared) {
+  CdRecipe recipe;
+  for (int i = 0; i < 200; ++i) recipe.files["07_HTML\\1\\" + std::to_string(1000 + i) + ".html"] = "page";
+  Master(recipe);
+  const std::size_t listed = recipe.files.size();
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all);
+    InstallationFailed.store(false);
+    TCheckInstallation check(sink_, CheckOptions{all, {}});
+    check.Execute();
+    EXPECT_FALSE(IsInstallationFailed());
+    EXPECT_THAT(check.Findings, IsEmpty());
+    EXPECT_EQ(check.Coverage.listedFiles, listed);
+    if (all) {
+      EXPECT_EQ(check.Coverage.checkedFiles, listed);
+    } else {
+      EXPECT_GT(check.Coverage.checkedFiles, ImportantFiles().size());
+      EXPECT_LE(check.Coverage.checkedFiles, ImportantFiles().size() + 50);
+    }
+  }
+}
+
 // The checks on a manifest set by hand.
 class ChecksTest : public CdTest {
  protected:
@@ -440,6 +576,8 @@ TEST_P(NothingToSampleTest, FailsWithADiagnostic) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_THAT(Scopes(), ElementsAre("+CheckRandomFiles", "-CheckRandomFiles"));
   EXPECT_EQ(opens_, 0);
+  ASSERT_EQ(check_.Findings.size(), 1u);
+  EXPECT_EQ(check_.Findings[0].kind, CheckFinding::Kind::NothingToCheck);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, NothingToSampleTest,
