@@ -77,6 +77,7 @@ int Main(int argc, char** argv) {
     } catch (const UsageError& e) {
       return program.UsageError(e.message);
     } catch (const VerbMessage& e) {
+      for (const std::string& reason : e.reasons) program.PrintError(reason);
       program.PrintError(e.message);
       return Finish(program, e.status);
     } catch (const UnreadableData& e) {

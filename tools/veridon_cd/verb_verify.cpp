@@ -1,7 +1,10 @@
-// veridon-cd verify CDROOT [--all] [--verbose]: the menu's CD verification
-// without windows. Status and progress go to stdout, the diagnostics (with
-// --verbose) to stderr; the exit status is 0 when the CD verifies, 1 when it
-// does not and 2 when it cannot be checked.
+// veridon-cd verify CDROOT [--all] [--json] [--verbose]: the menu's CD
+// verification without windows. Status and progress go to stdout, and the
+// verdict: on stdout when the CD verifies (with how much of it was checked),
+// on stderr after one line per finding when it does not; with --json only
+// the JSON of verify_report.h, on stdout. The diagnostics (with --verbose) go
+// to stderr. The exit status is 0 when the CD verifies, 1 when it does not
+// and 2 when it cannot be checked.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "platform/tempdir.h"
 #include "platform/terminal.h"
 #include "tools/veridon_cd/verbs.h"
+#include "tools/veridon_cd/verify_report.h"
 #include "verify/autorun_check.h"
 
 namespace veridon::cd {
@@ -57,9 +61,11 @@ class StderrTransport : public DebugTransport {
 // is a terminal, otherwise a line per new status text.
 class TerminalStatus : public StatusSink {
  public:
-  TerminalStatus() : tty_(IsTerminal(StandardStream::Output)) {}
+  // quiet: nothing on stdout but what the verb prints at the end (--json).
+  explicit TerminalStatus(bool quiet) : tty_(IsTerminal(StandardStream::Output)), quiet_(quiet) {}
 
   void UpdateStatus(const std::u16string& text, std::int32_t percent) override {
+    if (quiet_) return;
     const std::string status = AnsiToUtf8(Utf16ToAnsi(text));
     const int shown = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
     if (tty_) {
@@ -93,6 +99,7 @@ class TerminalStatus : public StatusSink {
   }
 
   bool tty_;
+  bool quiet_;
   cli::StatusLine line_;
   int writeError_ = 0;
   bool open_ = false;
@@ -102,6 +109,7 @@ class TerminalStatus : public StatusSink {
 struct VerifyArgs {
   std::string root;
   bool verbose = false;
+  bool json = false;
   CheckOptions options;
 };
 
@@ -138,10 +146,12 @@ int Verify(VerifyArgs& a) {
   SetTempBase(folder);
 
   RegisterContainerClasses();
-  TerminalStatus status;
+  TerminalStatus status(a.json);
   // The diagnostics only when asked for, as for the searches.
   if (a.verbose) DebugLog.SetTransport(std::make_shared<StderrTransport>([&status] { status.EndLine(); }));
   // Headless: the operations for the main thread run on this one.
+  VerifyOutcome outcome;
+  outcome.allFiles = options.hashAll;
   TCheckInstallation check(status, std::move(options));
   check.Execute();
   status.EndLine();
@@ -150,22 +160,35 @@ int Verify(VerifyArgs& a) {
     throw OutputError(std::string("cannot write the output: ") + std::strerror(status.WriteError()));
   }
 
-  if (IsInstallationFailed()) throw VerbMessage{cli::kExitFailure, "the CD did not verify"};
-  std::cout << "veridon-cd verify: the CD verified\n";
-  return cli::kExitSuccess;
+  outcome.verified = !IsInstallationFailed();
+  outcome.findings = std::move(check.Findings);
+  outcome.coverage = check.Coverage;
+  const int exitStatus = outcome.verified ? cli::kExitSuccess : cli::kExitFailure;
+  if (a.json) {
+    Print(VerifyJson(outcome));
+    return exitStatus;
+  }
+  if (!outcome.verified) {
+    std::vector<std::string> reasons;
+    for (const CheckFinding& finding : outcome.findings) reasons.push_back(FindingLine(finding));
+    throw VerbMessage{exitStatus, VerdictLine(outcome), std::move(reasons)};
+  }
+  Print("veridon-cd verify: " + VerdictLine(outcome) + "\n");
+  return exitStatus;
 }
 
 VerbRun DefineVerify(cli::Command& line) {
   auto a = std::make_shared<VerifyArgs>();
   line.Argument("CDROOT", a->root, "the root folder of the CD")
       .Flag("--all", a->options.hashAll, "check every listed file instead of 50 samples")
+      .Flag("--json", a->json, "print the verdict, what was checked and each finding as JSON on stdout")
       .Flag("-v,--verbose", a->verbose, "the verification's diagnostic messages on stderr");
   return [a] { return Verify(*a); };
 }
 
 }  // namespace
 
-const Verb kVerifyVerb{"verify", "verify CDROOT [--all] [--verbose]",
+const Verb kVerifyVerb{"verify", "verify CDROOT [--all] [--json] [--verbose]",
                        "checks a CD against its signed manifest as the menu does; exit 0 when it verifies",
                        &DefineVerify};
 

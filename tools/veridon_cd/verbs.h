@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/cli/cli.h"
 
@@ -62,10 +63,12 @@ struct UnreadableData : std::runtime_error {
 };
 
 // Ends a verb with its message on stderr and the given exit status (a search
-// without result, for one). The message is UTF-8.
+// without result, for one). The message is UTF-8; the reasons, if any, come
+// before it, each on a line of its own in the same form.
 struct VerbMessage {
   int status;
   std::string message;
+  std::vector<std::string> reasons = {};
 };
 
 // Writes text on stdout; throws OutputError when that fails.
