@@ -118,6 +118,41 @@ TEST_F(SearchVerbs, VerboseSendsTheDiagnosticsToStderr) {
   EXPECT_EQ(Run({"search", cd_.string(), "und grace"}).err, "");
 }
 
+// --json: one object on stdout in the documented shape, also when nothing is
+// found (exit 1, nothing on stderr); text outside ASCII as UTF-8.
+TEST_F(SearchVerbs, JsonOfBothSearches) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } const cases[] = {
+      {{"search", "love faith"}, 0,
+       "{\n  \"outcome\": \"found\",\n  \"proclamations\": [\n    {\"number\": \"0231\", \"title\": \"Of love\"}\n  ]\n}\n"},
+      {{"search", "\xC3\xBC" "ber"}, 0,
+       "{\n  \"outcome\": \"found\",\n  \"proclamations\": [\n    {\"number\": \"0232\", \"title\": \"\xC3\x9C"
+       "ber allem\"}\n  ]\n}\n"},
+      {{"search", "hope"}, 1, "{\n  \"outcome\": \"no_result\",\n  \"proclamations\": []\n}\n"},
+      {{"search", "und"}, 1, "{\n  \"outcome\": \"no_usable_word\",\n  \"proclamations\": []\n}\n"},
+      {{"themes", "hope"}, 0,
+       "{\n  \"outcome\": \"found\",\n  \"booklets\": [\n    {\n      \"title\": \"Hope\",\n"
+       "      \"description\": \"Of hope and faith\",\n      \"proclamations\": [\n"
+       "        {\"number\": \"0232\", \"title\": \"\xC3\x9C" "ber allem\"}\n      ]\n    }\n  ]\n}\n"},
+      {{"themes", "charity"}, 1, "{\n  \"outcome\": \"no_result\",\n  \"booklets\": []\n}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Result r = Run({c.args[0], cd_.string(), c.args[1], "--json"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // A booklet whose numbers have no title keeps an empty list.
+  WriteThemes("1\tLost\t\t0999\r\n");
+  EXPECT_EQ(Run({"themes", cd_.string(), "lost", "--json"}).out,
+            "{\n  \"outcome\": \"found\",\n  \"booklets\": [\n    {\n      \"title\": \"Lost\",\n"
+            "      \"description\": \"\",\n      \"proclamations\": []\n    }\n  ]\n}\n");
+}
+
 TEST_F(SearchVerbs, DoubleDashEndsTheOptions) {
   // After "--", "--verbose" is the text to search, not the option.
   const Result r = Run({"search", cd_.string(), "--", "--verbose"});

@@ -1,5 +1,11 @@
 // veridon-cd search CDROOT TEXT and veridon-cd themes CDROOT TEXT: the two
-// word searches of the menu without its windows, over a CD tree.
+// word searches of the menu without its windows, over a CD tree. The result
+// lines on stdout, or with --json one JSON object:
+//   search: {"outcome": ..., "proclamations": [{"number": ..., "title": ...}, ...]}
+//   themes: {"outcome": ..., "booklets": [{"title": ..., "description": ...,
+//            "proclamations": [...]}, ...]}
+// where outcome is "found", "no_result" or, for search, "no_usable_word" or
+// "no_titles" (proclamations found, none of them with a title).
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -8,6 +14,7 @@
 
 #include "app/autorun_resource.h"
 #include "formats/Containers.h"
+#include "formats/JsonDump.h"
 #include "platform/ansi.h"
 #include "platform/debuglog.h"
 #include "search/indexes.h"
@@ -35,7 +42,28 @@ struct SearchArgs {
   std::string cdRoot;  // UTF-8
   std::string text;    // UTF-8 as typed; the search takes it in Windows-1252
   bool verbose = false;
+  bool json = false;
 };
+
+// The JSON of a result line ("0182 Title": number, blank, title), indented.
+std::string ProclamationJson(const std::string& line, const std::string& indent) {
+  const std::size_t blank = line.find(' ');
+  const std::string number = line.substr(0, blank);
+  const std::string title = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  return indent + "{\"number\": " + JsonString(number) + ", \"title\": " + JsonString(title) + "}";
+}
+
+// "[]", or the lines' objects one a line, the closing bracket under the key.
+std::string ProclamationsJson(const std::vector<std::string>& lines, const std::string& indent) {
+  if (lines.empty()) return "[]";
+  std::string out = "[";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += (i == 0 ? "\n" : ",\n") + ProclamationJson(lines[i], indent + "  ");
+  }
+  return out + "\n" + indent + "]";
+}
+
+
 
 // Enters the CD root, as the menu runs in it, and sets up the diagnostics. A
 // root that cannot be entered is a CD whose indexes cannot be read (exit 2),
@@ -67,6 +95,20 @@ std::string OneLine(int message) {
 // The message table's text on stderr, after the verb's name.
 [[noreturn]] void Fail(int status, int message) { throw VerbMessage{status, OneLine(message)}; }
 
+// The JSON of a search without a result (exit 1): its outcome and the empty
+// list of what it looks for.
+int PrintNoResult(const char* outcome, const char* emptyList) {
+  Print(std::string("{\n  \"outcome\": \"") + outcome + "\",\n  \"" + emptyList + "\": []\n}\n");
+  return cli::kExitNoResult;
+}
+
+// The search's answer without a result: as JSON on stdout, else the menu's
+// message on stderr; exit 1 either way.
+int NoResult(const SearchArgs& a, const char* outcome, int message, const char* emptyList) {
+  if (!a.json) Fail(cli::kExitNoResult, message);
+  return PrintNoResult(outcome, emptyList);
+}
+
 // Reads the indexes as the menu does; the menu's message for a failure is
 // followed by its reason, which the window does not show but a publisher
 // needs.
@@ -93,18 +135,24 @@ int Search(const SearchArgs& a) {
   const FulltextOutcome outcome = Searching([&] { return RunFulltextSearch(Utf8ToAnsiSearchText(a.text)); });
   switch (outcome.status) {
     case FulltextOutcome::Status::NoUsableWord:
-      Fail(cli::kExitNoResult, resNoUsableWords);
+      return NoResult(a, "no_usable_word", resNoUsableWords, "proclamations");
     case FulltextOutcome::Status::NoResult:
-      Fail(cli::kExitNoResult, resNoResult);
+      return NoResult(a, "no_result", resNoResult, "proclamations");
     case FulltextOutcome::Status::Found:
       break;
   }
   // The window would list nothing: say why instead of printing nothing.
   if (outcome.lines.empty()) {
+    if (a.json) return PrintNoResult("no_titles", "proclamations");
     throw VerbMessage{cli::kExitNoResult, std::to_string(outcome.numbers) + " proclamation" +
                                               (outcome.numbers == 1 ? "" : "s") + " found, but " +
                                               AnsiToUtf8(std::string(kTitleIndexPath)) +
                                               " has a title for none of them"};
+  }
+  if (a.json) {
+    Print("{\n  \"outcome\": \"found\",\n  \"proclamations\": " + ProclamationsJson(outcome.lines, "  ") +
+          "\n}\n");
+    return cli::kExitSuccess;
   }
   std::string out;
   for (const std::string& line : outcome.lines) out += AnsiToUtf8(line) + "\n";
@@ -123,7 +171,7 @@ int Themes(const SearchArgs& a) {
                          AnsiToUtf8(e.what()));
   }
   const ThemeResult result = RunThemeSearch(table, Utf8ToAnsiSearchText(a.text));
-  if (!result || result->empty()) Fail(cli::kExitNoResult, resNoResult);
+  if (!result || result->empty()) return NoResult(a, "no_result", resNoResult, "booklets");
   // The lines of a booklet are those its selection in the window lists; the
   // window fails on an index that cannot be read, the word index included,
   // although the lines need only the titles.
@@ -131,10 +179,17 @@ int Themes(const SearchArgs& a) {
   std::string out;
   for (const std::string& entry : *result) {
     const ThemeEntryParts parts = SplitThemeEntry(entry);
+    const std::vector<std::string> lines = Searching([&] { return BookletResultLines(parts.numbers); });
+    if (a.json) {
+      out += std::string(out.empty() ? "\n" : ",\n") + "    {\n      \"title\": " + JsonString(parts.title) +
+             ",\n      \"description\": " + JsonString(parts.description) +
+             ",\n      \"proclamations\": " + ProclamationsJson(lines, "      ") + "\n    }";
+      continue;
+    }
     out += AnsiToUtf8(parts.title) + "\n";
-    for (const std::string& line : Searching([&] { return BookletResultLines(parts.numbers); }))
-      out += "  " + AnsiToUtf8(line) + "\n";
+    for (const std::string& line : lines) out += "  " + AnsiToUtf8(line) + "\n";
   }
+  if (a.json) out = "{\n  \"outcome\": \"found\",\n  \"booklets\": [" + out + "\n  ]\n}\n";
   Print(out);
   return cli::kExitSuccess;
 }
@@ -144,6 +199,7 @@ VerbRun DefineSearchLine(cli::Command& line, int (*search)(const SearchArgs&)) {
   auto a = std::make_shared<SearchArgs>();
   line.Argument("CDROOT", a->cdRoot, "the root folder of the CD")
       .Argument("TEXT", a->text, "the search words, as typed into the menu's field (one argument)")
+      .Flag("--json", a->json, "print the result as JSON on stdout (also when nothing is found)")
       .Flag("-v,--verbose", a->verbose, "the search's diagnostic messages on stderr");
   return [a, search] { return search(*a); };
 }
@@ -153,10 +209,10 @@ VerbRun DefineThemes(cli::Command& line) { return DefineSearchLine(line, &Themes
 
 }  // namespace
 
-const Verb kSearchVerb{"search", "search CDROOT TEXT [--verbose]",
+const Verb kSearchVerb{"search", "search CDROOT TEXT [--json] [--verbose]",
                        "full-text search of the CD at CDROOT: the result lines, one per line", &DefineSearch,
                        false};
-const Verb kThemesVerb{"themes", "themes CDROOT TEXT [--verbose]",
+const Verb kThemesVerb{"themes", "themes CDROOT TEXT [--json] [--verbose]",
                        "theme booklet search: each booklet's title and its proclamations", &DefineThemes, false};
 
 }  // namespace veridon::cd
