@@ -52,7 +52,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/veridon-cd ${PROJECT_SOURCE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # NOTICES.txt: the licence and notices of the software in the programs, the
 # same text that mastering puts on a disc with the menu programs.
+# PUBLISHING.md: the publisher's manual, which master --help points to.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/NOTICES.txt
+              ${PROJECT_SOURCE_DIR}/docs/PUBLISHING.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pictures the README shows, at the place its links name.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
