@@ -52,12 +52,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/veridon-cd ${PROJECT_SOURCE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # NOTICES.txt: the licence and notices of the software in the programs, the
 # same text that mastering puts on a disc with the menu programs.
-# PUBLISHING.md: the publisher's manual, which master --help points to.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/NOTICES.txt
-              ${PROJECT_SOURCE_DIR}/docs/PUBLISHING.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The pictures the README shows, at the place its links name.
+# The pictures the README shows and the publisher's manual that it links (and
+# master --help names), at the places its links name.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/PUBLISHING.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # Debian's own two: the copyright file (machine-readable) and the changelog of
 # the package, compressed as Debian keeps it (gzip -9n: no name, no time).
 set(_debian ${PROJECT_BINARY_DIR}/debian)

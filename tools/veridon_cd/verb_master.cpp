@@ -32,7 +32,7 @@ VerbRun DefineMaster(cli::Command& line) {
              "a menu program (veridon.exe, veridon) to put at the disc's root in place of the source's; "
              "may be given more than once")
       .Footer("The source tree that master reads, what it adds, and the steps from the key to a pressed disc: "
-              "PUBLISHING.md (installed in /usr/share/doc/veridon) and the SOURCE TREE section of veridon-cd(1).");
+              "/usr/share/doc/veridon/docs/PUBLISHING.md and the SOURCE TREE section of veridon-cd(1).");
   return [a] {
     edition::MasterOptions& options = a->options;
     options.iso = a->iso;
