@@ -223,6 +223,10 @@ TEST_F(SearchVerbs, FoundWithoutAnyTitleIsSaid) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "veridon-cd search: 3 proclamations found, but 09_data\\kwt.od has a title for none of them\n");
+  const Result json = Run({"search", cd_.string(), "grace", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, "{\n  \"outcome\": \"no_titles\",\n  \"proclamations\": []\n}\n");
+  EXPECT_EQ(json.err, "");
 }
 
 TEST_F(SearchVerbs, CdRootThatCannotBeEnteredIsAnUnreadableCd) {
