@@ -46,6 +46,7 @@ ui::FormDesc TfrmSuchThemen::Layout() {
       {.name = "BitBtn3", .kind = ControlKind::PushButton, .rect = {528, 336, 145, 25}, .tabOrder = 4},
   };
   desc.Find("BegriffBox")->accessibleName = LoadResString(resThemeListName);
+  desc.Find("X")->accessibleName = LoadResString(resMatchingProclamations);  // as the label above it says
   return desc;
 }
 

@@ -23,6 +23,8 @@ ui::FormDesc TfrmStatusDialog::Layout() {
        .transparent = true},
       {.name = "Fortschritt", .kind = ui::ControlKind::Meter, .rect = {8, 48, 300, 8}},
   };
+  // A screen reader names the meter as the window's caption does.
+  desc.Find("Fortschritt")->accessibleName = LoadResString(resCheckingGenuineCd);
   return desc;
 }
 

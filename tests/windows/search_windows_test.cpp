@@ -162,7 +162,7 @@ TEST_F(SearchWindowTest, ThemeWindowLayout) {
                      {"Subtitle", K::Memo, 352, 32, 321, 105, "", 1, "", "txtDef1"},
                      {"txtDef2", K::Label, 352, 144, 0, 0, "matching proclamations"},
                      {"BegriffBox", K::ListBox, 8, 144, 329, 177, "", 0, "Theme booklets found"},
-                     {"X", K::ListBox, 352, 160, 321, 161, "", 2, "", "txtDef2"},
+                     {"X", K::ListBox, 352, 160, 321, 161, "", 2, "matching proclamations", "txtDef2"},
                      {"BitBtn1", K::PushButton, 120, 336, 97, 25, "Close", 5},
                      {"BitBtn2", K::PushButton, 352, 336, 145, 25, "Open", 3},
                      {"BitBtn3", K::PushButton, 528, 336, 145, 25, "Print", 4},
