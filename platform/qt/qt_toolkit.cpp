@@ -1,6 +1,7 @@
 #include "platform/qt/qt_toolkit.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 #include <string_view>
 
 #include "platform/jpeg.h"
+#include "platform/qt/qt_accessible.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/ui/actions.h"
@@ -377,6 +380,8 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
   const QFont font = FontOf(c.font, formFont);
   auto place = [&](QWidget* w) {
     w->setObjectName(QString::fromStdString(c.name));
+    if (!c.accessibleName.empty()) w->setAccessibleName(CaptionText(c.accessibleName));
+    if (!c.accessibleDescription.empty()) w->setAccessibleDescription(CaptionText(c.accessibleDescription));
     w->setFont(font);
     w->setGeometry(ToQt(c.rect));
     if (c.colour.IsSet() || c.background.IsSet()) {
@@ -393,7 +398,7 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
   };
   switch (c.kind) {
     case ControlKind::Panel: {
-      auto* w = new QFrame(parent);
+      auto* w = new TPanel(parent);
       if (c.border) {
         w->setFrameStyle(QFrame::Box | QFrame::Plain);
         w->setLineWidth(1);
@@ -456,6 +461,7 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
     case ControlKind::Memo: {
       auto* w = new QPlainTextEdit(parent);
       w->setReadOnly(true);
+      w->setTabChangesFocus(true);  // a tab stop that Tab leaves again
       w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       place(w);
       return std::make_unique<QtMemo>(c, w);
@@ -568,6 +574,10 @@ class QtMenuItem : public ui::PopupMenu {
 
 FormWidget::FormWidget(QtForm& form, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), form_(form) {}
 
+ui::FormRole FormWidget::Role() const { return form_.Desc().role; }
+
+QString FormWidget::Description() const { return CaptionText(form_.Desc().description); }
+
 bool FormWidget::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) form_.Activated();
   const bool handled = QWidget::event(event);
@@ -645,6 +655,13 @@ void QtForm::Build() {
     byName_[c.name] = controls_.back().get();
     widgets_[c.name] = widget;
     if (c.tabOrder >= 0) tabStops.emplace_back(c.tabOrder, widget);
+  }
+  // A label names the field beside it for a screen reader (its buddy).
+  for (const ControlDesc& c : desc_.controls) {
+    if (c.labelledBy.empty()) continue;
+    auto* label = qobject_cast<QLabel*>(ControlWidget(c.labelledBy));
+    if (label == nullptr) throw std::logic_error("form " + desc_.name + ": no label " + c.labelledBy);
+    label->setBuddy(ControlWidget(c.name));
   }
   std::stable_sort(tabStops.begin(), tabStops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
@@ -785,6 +802,12 @@ QWidget* WidgetOf(ui::Form& form, const std::string& control) {
 // ----------------------------------------------------------------- QtToolkit
 
 QtToolkit::QtToolkit() : receiver_(new QObject) {
+  // Once per process: the toolkit's own widgets as a screen reader should see them.
+  static const bool accessible = [] {
+    QAccessible::installFactory(AccessibleOfToolkitWidget);
+    return true;
+  }();
+  (void)accessible;
   // The idle handlers run whenever the main thread's event queue has run
   // dry, just before the thread waits for the next event.
   if (auto* dispatcher = QAbstractEventDispatcher::instance(receiver_->thread())) {

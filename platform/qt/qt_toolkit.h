@@ -24,6 +24,9 @@ class FormWidget : public QWidget {
   Q_OBJECT
  public:
   FormWidget(QtForm& form, QWidget* parent, Qt::WindowFlags flags);
+  // What the form is to a screen reader, and what it reads after the caption.
+  ui::FormRole Role() const;
+  QString Description() const;
 
  protected:
   bool event(QEvent* event) override;

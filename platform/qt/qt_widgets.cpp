@@ -1,6 +1,7 @@
 #include "platform/qt/qt_widgets.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -361,6 +362,9 @@ void TOvcMeter::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   update();
+  // A screen reader follows the share it fills.
+  QAccessibleValueChangeEvent changed(this, std::clamp(value, 0, 100));
+  QAccessible::updateAccessibility(&changed);
 }
 
 int TOvcMeter::FilledWidth() const {

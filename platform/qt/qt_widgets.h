@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFrame>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -44,6 +45,8 @@ class TOvcURL : public QLabel {
   bool Hovered() const { return hovered_; }
   // Reached by Tab (never by a click, which leaves the focus where it was).
   void SetTabStop();
+  // Opens it as a click does (a screen reader's action).
+  void Open() { emit clicked(); }
 
  signals:
   void clicked();
@@ -60,6 +63,13 @@ class TOvcURL : public QLabel {
   void SetHovered(bool hovered);
   bool hovered_ = false;
   bool pressed_ = false;
+};
+
+// A panel that holds other controls (a plain frame, a pane to a screen reader).
+class TPanel : public QFrame {
+  Q_OBJECT
+ public:
+  using QFrame::QFrame;
 };
 
 // A title label drawn with a shadow: the text once in the shadow colour,
