@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -50,8 +51,22 @@ namespace {
 using ui::ControlDesc;
 using ui::ControlKind;
 
-QRect ToQt(const ui::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 ui::Rect FromQt(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// A length of the layout at a window's scale (1: as laid out, below 1: a
+// window shrunk to fit the screen's work area), and back.
+int Scaled(int length, double scale) {
+  return scale == 1.0 ? length : static_cast<int>(std::lround(length * scale));
+}
+int Unscaled(int length, double scale) {
+  return scale == 1.0 ? length : static_cast<int>(std::lround(length / scale));
+}
+QRect ToQt(const ui::Rect& r, double scale) {
+  return {Scaled(r.left, scale), Scaled(r.top, scale), Scaled(r.width, scale), Scaled(r.height, scale)};
+}
+ui::Rect FromQt(const QRect& r, double scale) {
+  return {Unscaled(r.x(), scale), Unscaled(r.y(), scale), Unscaled(r.width(), scale), Unscaled(r.height(), scale)};
+}
 
 // A caption from the system's texts: its line break (line feed, carriage
 // return, as in the message table) becomes Qt's line feed.
@@ -73,10 +88,10 @@ QColor ColourOf(const ui::Colour& c, const QPalette& palette) {
   return {};
 }
 
-QFont FontOf(const ui::Font& font, const QFont& base) {
+QFont FontOf(const ui::Font& font, const QFont& base, double scale) {
   QFont f = base;
   if (!font.family.empty()) f.setFamily(QString::fromStdString(font.family));
-  if (font.pixels > 0) f.setPixelSize(font.pixels);
+  if (font.pixels > 0) f.setPixelSize(std::max(1, Scaled(font.pixels, scale)));
   f.setBold(font.bold);
   f.setItalic(font.italic);
   f.setUnderline(font.underline);
@@ -138,13 +153,19 @@ QImage BackgroundPicture() {
   return DecodeBackground();
 }
 
-// What every control has, over its widget W.
+// The scale of the window a control lies on (Scaled).
+struct ScaledControl {
+  double scale = 1.0;
+};
+
+// What every control has, over its widget W. Its rectangle is in the
+// layout's pixels whatever the window's scale.
 template <class Base, class W>
-class QtControl : public Base {
+class QtControl : public Base, public ScaledControl {
  public:
   QtControl(const ControlDesc& desc, W* widget) : Base(desc.name, desc.kind), w_(widget) {}
-  ui::Rect Bounds() const override { return FromQt(w_->geometry()); }
-  void SetBounds(const ui::Rect& bounds) override { w_->setGeometry(ToQt(bounds)); }
+  ui::Rect Bounds() const override { return FromQt(w_->geometry(), scale); }
+  void SetBounds(const ui::Rect& bounds) override { w_->setGeometry(ToQt(bounds, scale)); }
   bool Visible() const override { return !w_->isHidden(); }
   void SetVisible(bool visible) override { w_->setVisible(visible); }
   bool Enabled() const override { return w_->isEnabled(); }
@@ -340,7 +361,10 @@ class DrawWhenShown : public QObject {
 
 class QtPicture : public QtControl<ui::Picture, QLabel> {
  public:
-  QtPicture(const ControlDesc& desc, QLabel* widget) : QtControl(desc, widget) { SetPicture(desc.picture); }
+  QtPicture(const ControlDesc& desc, QLabel* widget, double windowScale) : QtControl(desc, widget) {
+    scale = windowScale;
+    SetPicture(desc.picture);
+  }
   ~QtPicture() override { delete drawWhenShown_.data(); }
   QtPicture(const QtPicture&) = delete;
   QtPicture& operator=(const QtPicture&) = delete;
@@ -348,20 +372,25 @@ class QtPicture : public QtControl<ui::Picture, QLabel> {
   void SetPicture(ui::PictureId picture) override {
     shown_ = picture;
     if (picture == ui::PictureId::Background) {
-      w_->setPixmap(QPixmap::fromImage(BackgroundPicture()));
+      w_->setPixmap(AtScale(QPixmap::fromImage(BackgroundPicture())));
     } else if (picture == ui::PictureId::None || w_->isVisible()) {
-      w_->setPixmap(DrawPicture(static_cast<int>(picture)));
+      w_->setPixmap(AtScale(DrawPicture(static_cast<int>(picture))));
     } else if (!drawWhenShown_) {
       // The drawn pictures belong to the defective-CD window, which most
       // runs never show: painted when their window first appears.
       drawWhenShown_ = new DrawWhenShown(w_, [this] {
         drawWhenShown_ = nullptr;
-        w_->setPixmap(DrawPicture(static_cast<int>(shown_)));
+        w_->setPixmap(AtScale(DrawPicture(static_cast<int>(shown_))));
       });
     }
   }
 
  private:
+  QPixmap AtScale(const QPixmap& picture) const {
+    if (scale == 1.0 || picture.isNull()) return picture;
+    return picture.scaled(Scaled(picture.width(), scale), Scaled(picture.height(), scale), Qt::IgnoreAspectRatio,
+                          Qt::SmoothTransformation);
+  }
   ui::PictureId shown_ = ui::PictureId::None;
   QPointer<DrawWhenShown> drawWhenShown_;
 };
@@ -376,18 +405,22 @@ class QtMeter : public QtControl<ui::Meter, TOvcMeter> {
 
 // Builds one control's widget on parent and returns the control.
 std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, const QFont& formFont,
-                                         QWidget*& widget) {
-  const QFont font = FontOf(c.font, formFont);
+                                         double scale, QWidget*& widget) {
+  const QFont font = FontOf(c.font, formFont, scale);
   auto place = [&](QWidget* w) {
     w->setObjectName(QString::fromStdString(c.name));
     if (!c.accessibleName.empty()) w->setAccessibleName(CaptionText(c.accessibleName));
     if (!c.accessibleDescription.empty()) w->setAccessibleDescription(CaptionText(c.accessibleDescription));
     w->setFont(font);
-    w->setGeometry(ToQt(c.rect));
-    if (c.colour.IsSet() || c.background.IsSet()) {
+    w->setGeometry(ToQt(c.rect, scale));
+    // Fixed colours give way to the system's when those are dark.
+    const bool fixedOnly = SystemColoursInForce();
+    if ((c.colour.IsSet() && !(fixedOnly && c.colour.rgb)) || (c.background.IsSet() && !(fixedOnly && c.background.rgb))) {
       QPalette colours = w->palette();
-      if (c.colour.IsSet()) colours.setColor(QPalette::WindowText, ColourOf(c.colour, colours));
-      if (c.background.IsSet()) {
+      if (c.colour.IsSet() && !(fixedOnly && c.colour.rgb)) {
+        colours.setColor(QPalette::WindowText, ColourOf(c.colour, colours));
+      }
+      if (c.background.IsSet() && !(fixedOnly && c.background.rgb)) {
         colours.setColor(QPalette::Base, ColourOf(c.background, colours));
         colours.setColor(QPalette::Window, ColourOf(c.background, colours));
       }
@@ -442,12 +475,12 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
       w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       w->setScaledContents(false);
       place(w);
-      return std::make_unique<QtPicture>(c, w);
+      return std::make_unique<QtPicture>(c, w, scale);
     }
     case ControlKind::PushButton: {
       auto* w = new TSeamButton(parent);
       if (c.glyph >= 0) w->setIcon(GlyphIcon(c.glyph));
-      w->setIconSize(QSize(16, 16));
+      w->setIconSize(QSize(Scaled(16, scale), Scaled(16, scale)));
       w->setText(CaptionText(c.caption));
       place(w);
       return std::make_unique<QtPushButton>(c, w);
@@ -467,7 +500,7 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
       return std::make_unique<QtMemo>(c, w);
     }
     case ControlKind::ListBox: {
-      auto* w = new TListBox(c.itemHeight, parent);
+      auto* w = new TListBox(Scaled(c.itemHeight, scale), parent);
       place(w);
       return std::make_unique<QtListBox>(c, w);
     }
@@ -619,16 +652,31 @@ QtForm::~QtForm() {
   delete widget_;
 }
 
+// 1 for a window that fits the primary screen's work area as laid out; else
+// the scale that shrinks it, frame included, until it fits (a high scale on a
+// small screen), so that nothing of it is cut off.
+double QtForm::FitScale(const ui::FormDesc& desc) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 1.0;
+  const QRect work = screen->availableGeometry();
+  QSize outer(desc.size.width + 2 * desc.innerBorder, desc.size.height + 2 * desc.innerBorder);
+  // The window system adds its frame later: room for a caption bar and borders.
+  if (desc.border != ui::FormBorder::None && !desc.sizeIncludesFrame) outer += QSize(8, 32);
+  if (outer.width() <= work.width() && outer.height() <= work.height()) return 1.0;
+  return std::min(static_cast<double>(work.width()) / outer.width(), static_cast<double>(work.height()) / outer.height());
+}
+
 void QtForm::Build() {
   widget_->setObjectName(QString::fromStdString(desc_.name));
   widget_->setAttribute(Qt::WA_QuitOnClose, false);
   if (desc_.showWithoutActivating) widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   widget_->setWindowTitle(AnsiToQString(desc_.caption));
   if (desc_.icon >= 0) widget_->setWindowIcon(GlyphIcon(desc_.icon));
-  const QFont formFont = FontOf(desc_.font, widget_->font());
+  scale_ = FitScale(desc_);
+  const QFont formFont = FontOf(desc_.font, widget_->font(), scale_);
   widget_->setFont(formFont);
-  const int inner = desc_.innerBorder;
-  const QSize outer(desc_.size.width + 2 * inner, desc_.size.height + 2 * inner);
+  const int inner = Scaled(desc_.innerBorder, scale_);
+  const QSize outer(Scaled(desc_.size.width, scale_) + 2 * inner, Scaled(desc_.size.height, scale_) + 2 * inner);
   if (desc_.border == ui::FormBorder::Sizeable) {
     widget_->resize(outer);
   } else {
@@ -639,7 +687,7 @@ void QtForm::Build() {
   client_ = widget_;
   if (inner > 0) {
     client_ = new QWidget(widget_);
-    client_->setGeometry(inner, inner, desc_.size.width, desc_.size.height);
+    client_->setGeometry(inner, inner, Scaled(desc_.size.width, scale_), Scaled(desc_.size.height, scale_));
   }
   std::vector<std::pair<int, QWidget*>> tabStops;
   for (const ControlDesc& c : desc_.controls) {
@@ -651,11 +699,13 @@ void QtForm::Build() {
       parent = it->second;
     }
     QWidget* widget = nullptr;
-    controls_.push_back(MakeControl(c, parent, formFont, widget));
+    controls_.push_back(MakeControl(c, parent, formFont, scale_, widget));
+    dynamic_cast<ScaledControl&>(*controls_.back()).scale = scale_;
     byName_[c.name] = controls_.back().get();
     widgets_[c.name] = widget;
     if (c.tabOrder >= 0) tabStops.emplace_back(c.tabOrder, widget);
   }
+  if (SystemColoursInForce()) HidePicturesBehindText();
   // A label names the field beside it for a screen reader (its buddy).
   for (const ControlDesc& c : desc_.controls) {
     if (c.labelledBy.empty()) continue;
@@ -679,6 +729,23 @@ void QtForm::Build() {
   Place();
 }
 
+// In the system's colours a picture with text over it is left out: the text
+// is drawn on the system's ground instead.
+void QtForm::HidePicturesBehindText() {
+  for (const ControlDesc& picture : desc_.controls) {
+    if (picture.kind != ControlKind::Picture) continue;
+    QWidget* shown = ControlWidget(picture.name);
+    for (const ControlDesc& c : desc_.controls) {
+      const bool text = c.kind == ControlKind::Label || c.kind == ControlKind::LinkLabel ||
+                        c.kind == ControlKind::PictureLabel || c.kind == ControlKind::Edit;
+      if (text && c.parent == picture.parent && ControlWidget(c.name)->geometry().intersects(shown->geometry())) {
+        shown->hide();
+        break;
+      }
+    }
+  }
+}
+
 // Places the window where its description says, its frame included once the
 // window system has given it one.
 void QtForm::Place() {
@@ -691,8 +758,15 @@ void QtForm::Place() {
   const QRect area = desc_.placement == ui::FormPlacement::CentreOfDesktop ? screen->virtualGeometry()
                                                                            : screen->geometry();
   QRect outer = widget_->frameGeometry();
-  if (desc_.sizeIncludesFrame) outer.setSize(QSize(desc_.size.width, desc_.size.height));
+  if (desc_.sizeIncludesFrame) outer.setSize(QSize(Scaled(desc_.size.width, scale_), Scaled(desc_.size.height, scale_)));
   outer.moveCenter(area.center());
+  // Never outside the work area: a window that does not fit it was shrunk
+  // (FitScale), and its frame is kept on the screen too.
+  const QRect work = screen->availableGeometry();
+  if (outer.right() > work.right()) outer.moveRight(work.right());
+  if (outer.bottom() > work.bottom()) outer.moveBottom(work.bottom());
+  if (outer.left() < work.left()) outer.moveLeft(work.left());
+  if (outer.top() < work.top()) outer.moveTop(work.top());
   widget_->move(outer.topLeft());
 }
 
@@ -714,7 +788,7 @@ void QtForm::FitFrame() {
   if (desc_.sizeIncludesFrame) {
     // The outer size as described, whatever the frame adds here.
     const QSize frame = widget_->frameGeometry().size() - widget_->geometry().size();
-    widget_->resize(desc_.size.width - frame.width(), desc_.size.height - frame.height());
+    widget_->resize(Scaled(desc_.size.width, scale_) - frame.width(), Scaled(desc_.size.height, scale_) - frame.height());
   }
   if (!movedByProgram_) Place();
 }
@@ -724,7 +798,8 @@ std::string QtForm::Caption() const { return QStringToAnsi(widget_->windowTitle(
 void QtForm::SetCaption(const std::string& text) { widget_->setWindowTitle(CaptionText(text)); }
 
 void QtForm::SetBackground(const ui::Colour& colour) {
-  if (!colour.IsSet()) return;
+  // A fixed colour gives way to the system's when those are dark.
+  if (!colour.IsSet() || (colour.rgb && SystemColoursInForce())) return;
   if (colour.system == ui::SystemColour::ButtonFace) {
     widget_->setBackgroundRole(QPalette::Button);
   } else {
@@ -776,7 +851,7 @@ void QtForm::Activated() {
 
 ui::Rect QtForm::Bounds() const { return FromQt(widget_->frameGeometry()); }
 
-ui::Size QtForm::ClientSize() const { return {client_->width(), client_->height()}; }
+ui::Size QtForm::ClientSize() const { return {Unscaled(client_->width(), scale_), Unscaled(client_->height(), scale_)}; }
 
 void QtForm::MoveTo(int left, int top) {
   placed_ = true;

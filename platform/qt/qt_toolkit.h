@@ -70,11 +70,14 @@ class QtForm : public ui::Form {
   void FrameMayBeKnown();
 
  private:
+  static double FitScale(const ui::FormDesc& desc);
   void Build();
+  void HidePicturesBehindText();
   void Place();
   void FitFrame();
 
   ui::FormDesc desc_;
+  double scale_ = 1.0;  // FitScale
   FormWidget* widget_ = nullptr;
   QWidget* client_ = nullptr;
   bool placed_ = false;          // placed at the first show

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -122,6 +123,11 @@ QFont PixelFont(const QString& family, int pixels) {
   return font;
 }
 
+bool SystemColoursInForce() {
+  const QPalette colours = QGuiApplication::palette();
+  return colours.color(QPalette::Window).lightness() < colours.color(QPalette::WindowText).lightness();
+}
+
 QImage DrawGlyph(int glyph) {
   QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -185,7 +191,10 @@ void TOvcURL::keyPressEvent(QKeyEvent* event) {
 void TOvcURL::SetHovered(bool hovered) {
   hovered_ = hovered;
   QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, hovered ? kHighlightColour : kColour);
+  // In the system's colours a link is the system's link colour, also under the
+  // mouse (the underline marks it).
+  const QColor fixed = hovered ? kHighlightColour : kColour;
+  colours.setColor(QPalette::WindowText, SystemColoursInForce() ? colours.color(QPalette::Link) : fixed);
   setPalette(colours);
 }
 
@@ -238,8 +247,11 @@ void TOvcPictureLabel::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   const QFontMetrics metrics(font());
   const int baseline = metrics.ascent();
-  painter.setPen(kShadowColour);
-  painter.drawText(kShadowDepth, baseline + kShadowDepth, text_);
+  // The grey shadow would stand behind light text of the system's colours.
+  if (!SystemColoursInForce()) {
+    painter.setPen(kShadowColour);
+    painter.drawText(kShadowDepth, baseline + kShadowDepth, text_);
+  }
   painter.setPen(palette().color(foregroundRole()));
   painter.drawText(0, baseline, text_);
 }

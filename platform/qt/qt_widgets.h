@@ -24,6 +24,12 @@ namespace veridon::qt {
 // A font of a family at a size in pixels.
 QFont PixelFont(const QString& family, int pixels);
 
+// Whether the desktop's colours are light text on a dark ground (a dark or
+// high-contrast theme): the windows then draw every text in the system's
+// colour pairs and leave out their fixed colours, the title's shadow and the
+// pictures behind text.
+bool SystemColoursInForce();
+
 // The 16 x 16 picture of a glyph (ui::GlyphId); a blank one for an unknown id.
 QImage DrawGlyph(int glyph);
 QIcon GlyphIcon(int glyph);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -451,6 +453,64 @@ TEST_F(QtToolkitTest, KeyboardOpensTheLinkAndListLinesAndEscapeClicksCancel) {
   form->Get<ui::PushButton>("btn").SetEnabled(false);
   QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Escape);
   EXPECT_EQ(cancels, 1);
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme of the desktop (light text on a dark ground): the windows give
+// up their fixed colours, the shadows and the picture behind the search
+// labels, so that every text stands in the system's colour pair.
+TEST_F(QtToolkitTest, DarkSystemColoursReplaceTheFixedOnes) {
+  const QPalette normal = QApplication::palette();
+  QPalette dark = normal;
+  dark.setColor(QPalette::Window, QColor(0, 0, 0));
+  dark.setColor(QPalette::WindowText, QColor(255, 255, 255));
+  dark.setColor(QPalette::Button, QColor(0, 0, 0));
+  dark.setColor(QPalette::ButtonText, QColor(255, 255, 255));
+  dark.setColor(QPalette::Base, QColor(0, 0, 0));
+  dark.setColor(QPalette::Text, QColor(255, 255, 0));
+  dark.setColor(QPalette::Link, QColor(0, 255, 255));
+  EXPECT_FALSE(SystemColoursInForce());
+  QApplication::setPalette(dark);
+  EXPECT_TRUE(SystemColoursInForce());
+  {
+    const std::unique_ptr<ui::Form> main = Kit().CreateForm(TfrmMain::Layout(), nullptr);
+    const std::unique_ptr<ui::Form> error = Kit().CreateForm(TfrmError::Layout(), nullptr);
+    error->SetBackground(ui::Colour::Rgb(250, 239, 216));  // as its FormCreate does
+    for (ui::Form* form : {main.get(), error.get()}) {
+      form->Show();
+      const ui::FormDesc& desc = dynamic_cast<QtForm&>(*form).Desc();
+      for (const ui::ControlDesc& c : desc.controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = WidgetOf(*form, c.name);
+        if (c.kind == ui::ControlKind::Label || c.kind == ui::ControlKind::LinkLabel) {
+          const QColor text = w->palette().color(QPalette::WindowText);
+          const QColor ground = w->palette().color(QPalette::Window);
+          EXPECT_GE(Contrast(text, ground), 4.5) << text.name().toStdString() << " on " << ground.name().toStdString();
+          EXPECT_EQ(ground, QColor(0, 0, 0));
+        }
+      }
+    }
+    EXPECT_TRUE(WidgetOf(*main, "imgBackground")->isHidden());
+    EXPECT_EQ(WidgetOf(*main, "OvcURL1")->palette().color(QPalette::WindowText), QColor(0, 255, 255));
+    EXPECT_TRUE(WidgetOf(*main, "OvcURL1")->font().underline());
+    EXPECT_FALSE(WidgetOf(*error, "Image1")->isHidden());  // no text over the broken disc
+  }
+  QApplication::setPalette(normal);
+  EXPECT_FALSE(SystemColoursInForce());
+  // In normal colours the fixed ones stay.
+  const std::unique_ptr<ui::Form> main = Kit().CreateForm(TfrmMain::Layout(), nullptr);
+  EXPECT_FALSE(WidgetOf(*main, "imgBackground")->isHidden());
+  EXPECT_EQ(dynamic_cast<QtForm&>(*main).Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_EQ(WidgetOf(*main, "OvcURL1")->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
 }
 
 TEST_F(QtToolkitTest, ClosingTheMainFormEndsTheMessageLoop) {
