@@ -152,9 +152,14 @@ TEST_F(CommandLine, HelpAndUsageLinesFitEightyColumns) {
     commandLines.push_back({verb, "--help"});
     commandLines.push_back({verb, "--bogus-option"});
   }
+  // The viewer's help comes from the same formatter.
+  commandLines.push_back({"veridon-debugview", "--help"});
   for (const auto& args : commandLines) {
-    const Result r = Run(args);
+    const Result r = args[0] == "veridon-debugview"
+                         ? test::RunTool(VERIDON_BINARY_DIR "/tools/veridon-debugview", dir_.path(), {args[1]})
+                         : Run(args);
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    EXPECT_FALSE(r.out.empty() && r.err.empty());
     std::istringstream lines(r.out + r.err);
     for (std::string line; std::getline(lines, line);) {
       const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });

@@ -317,13 +317,7 @@ TEST_F(PipelineTest, OneChangedByteInTheWordIndexFailsTheImportantFiles) {
 
 TEST_F(PipelineTest, ImportantFileMissingFromTheManifestFails) {
   CdRecipe recipe;
-  recipe.editManifest = [](DMap& m) {
-    DMap copy;
-    for (const auto& e : m) {
-      if (e.key.AsString() != "09_data\\kws.od") copy.Insert(e.key, e.value);
-    }
-    m = copy;
-  };
+  recipe.editManifest = LeaveOutOfTheManifest("09_data\\kws.od");
   Master(recipe);
   Run();
   EXPECT_TRUE(IsInstallationFailed());
@@ -444,16 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"ImportantFileChanged", {}, [](const fs::path& cd) { ChangeAByte(cd, "09_data\\kw.od"); },
                     Kind::Altered, "09_data\\kw.od"},
         FindingCase{"ImportantFileNotListed",
-                    [](CdRecipe& r) {
-                      r.editManifest = [](DMap& m) {
-                        DMap copy;
-                        for (const auto& e : m) {
-                          if (e.key.AsString() != "09_data\\kws.od") copy.Insert(e.key, e.value);
-                        }
-                        m = copy;
-                      };
-                    },
-                    {}, Kind::NotListed, "09_data\\kws.od"},
+                    [](CdRecipe& r) { r.editManifest = LeaveOutOfTheManifest("09_data\\kws.od"); }, {},
+                    Kind::NotListed, "09_data\\kws.od"},
         FindingCase{"PathOutsideTheCd",
                     [](CdRecipe& r) {
                       r.editManifest = [](DMap& m) {

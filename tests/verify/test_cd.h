@@ -81,6 +81,17 @@ struct CdRecipe {
   std::vector<std::pair<std::string, std::string>> extraEntries;
 };
 
+// A CdRecipe::editManifest that leaves the entry of one path out.
+inline std::function<void(DMap&)> LeaveOutOfTheManifest(std::string path) {
+  return [path = std::move(path)](DMap& m) {
+    DMap copy;
+    for (const auto& e : m) {
+      if (e.key.AsString() != path) copy.Insert(e.key, e.value);
+    }
+    m = copy;
+  };
+}
+
 inline void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files) {
   for (const auto& [path, content] : files) {
     const fs::path file = CdFile(root, path);
