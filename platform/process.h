@@ -15,6 +15,9 @@ namespace veridon {
 // when it cannot be started.
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log);
 
+// Whether RunProgram would find the program `name` on the search path.
+bool ProgramFound(const std::string& name);
+
 // Replaces this process by the program at `program` (a native path), with
 // the arguments args (args[0] is the name it runs under); buffered output is
 // flushed first. Returns only by std::runtime_error, when it cannot.

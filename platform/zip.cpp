@@ -1145,6 +1145,28 @@ std::vector<std::string> TAbUnZipper::EntryNames() const {
   return names;
 }
 
+std::uint32_t DosTimeUtc(std::int64_t unixTime) {
+  constexpr std::int64_t k1980 = 315532800;
+  constexpr std::int64_t kEnd = 4354819199;  // 2107-12-31 23:59:59
+  const std::int64_t t = std::clamp(unixTime, k1980, kEnd);
+  const std::int64_t days = t / 86400;
+  const std::int64_t second = t % 86400;
+  // The civil date of a day count since 1970 (proleptic Gregorian calendar).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+  const auto time =
+      static_cast<std::uint32_t>(((second / 3600) << 11) | (((second / 60) % 60) << 5) | ((second % 60) / 2));
+  return (date << 16) | time;
+}
+
 struct TZipWriter::Impl {
   std::string path;
   zip_t* archive = nullptr;
@@ -1153,6 +1175,13 @@ struct TZipWriter::Impl {
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw EZipError(what + " " + QuotedPath(path) + ": " + zip_strerror(archive));
+  }
+
+  // The fixed time of the entry at index, in UTC (DosTimeUtc).
+  bool SetTime(zip_uint64_t index) const {
+    const std::uint32_t dos = DosTimeUtc(entryTime);
+    return zip_file_set_dostime(archive, index, static_cast<zip_uint16_t>(dos & 0xFFFF),
+                                static_cast<zip_uint16_t>(dos >> 16), 0) == 0;
   }
 
   // Adds source as entryName (an entry of that name is replaced), stored
@@ -1203,8 +1232,7 @@ void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_
   const zip_uint64_t i = impl_->AddSource(entryName, source);
   // Not for encrypted entries: with a time set, libzip's traditional
   // encryption writes a password check byte that readers refuse.
-  if (impl_->fixedTime && password.empty() &&
-      zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
+  if (impl_->fixedTime && password.empty() && !impl_->SetTime(i)) {
     impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
   }
   if (!password.empty()) {
@@ -1281,13 +1309,27 @@ TZipDeflated TZipWriter::Deflate(std::string_view bytes) {
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw EZipError("Cannot compress: out of memory");
   }
-  out.data.resize(deflateBound(&z, bytes.size()));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data.data());
-  z.avail_out = static_cast<uInt>(out.data.size());
-  const int status = deflate(&z, Z_FINISH);
-  const std::size_t written = out.data.size() - z.avail_out;
+  out.data.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  // zlib counts the bytes of one call in 32 bits: an entry of 4 GiB or more
+  // goes through in pieces.
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  std::size_t read = 0;
+  std::size_t written = 0;
+  int status = Z_OK;
+  while (status == Z_OK || status == Z_BUF_ERROR) {
+    const std::size_t in = std::min(bytes.size() - read, kPiece);
+    const std::size_t room = std::min(out.data.size() - written, kPiece);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + read));
+    z.avail_in = static_cast<uInt>(in);
+    z.next_out = reinterpret_cast<Bytef*>(out.data.data() + written);
+    z.avail_out = static_cast<uInt>(room);
+    status = deflate(&z, read + in == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    const std::size_t took = in - z.avail_in;
+    const std::size_t gave = room - z.avail_out;
+    read += took;
+    written += gave;
+    if (status == Z_BUF_ERROR && took == 0 && gave == 0) break;  // no room left: cannot happen within the bound
+  }
   deflateEnd(&z);
   if (status != Z_STREAM_END) throw EZipError("Cannot compress an entry");
   out.data.resize(written);
@@ -1305,7 +1347,7 @@ void TZipWriter::AddDeflated(std::string_view entryName, TZipDeflated entry) {
     impl_->Fail("Cannot add " + Quoted(entryName) + " to");
   }
   const zip_uint64_t i = impl_->AddSource(entryName, source);
-  if (impl_->fixedTime && zip_file_set_mtime(impl_->archive, i, static_cast<time_t>(impl_->entryTime), 0) != 0) {
+  if (impl_->fixedTime && !impl_->SetTime(i)) {
     impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
   }
 }

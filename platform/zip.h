@@ -73,6 +73,12 @@ struct TZipDeflated {
   std::uint64_t size = 0;  // the content's size
 };
 
+// The DOS date and time (high and low 16 bits) that the writers store for a
+// moment (seconds since 1970), read in UTC, so that an archive does not
+// depend on the time zone of the machine that writes it; a moment before
+// 1980 is 1980-01-01 00:00, one after 2107 the last second of 2107.
+std::uint32_t DosTimeUtc(std::int64_t unixTime);
+
 // Writing archives, for mastering and tests.
 class TZipWriter {
  public:
@@ -91,7 +97,8 @@ class TZipWriter {
   // archive takes the compressed bytes as they are.
   void AddDeflated(std::string_view entryName, TZipDeflated entry);
   // The modification time (seconds since 1970, UTC) stored for the entries
-  // added after this call; without it an entry gets the time it was added.
+  // added after this call, as DosTimeUtc gives it; without it an entry gets
+  // the time it was added.
   // Mastering sets a fixed time so that the same files give the same archive.
   // Encrypted entries keep the time they were added (see zip.cpp).
   void SetEntryTime(std::int64_t unixTime);

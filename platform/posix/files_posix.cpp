@@ -51,9 +51,10 @@ void CreatePrivateFile(const std::filesystem::path& path, std::string_view bytes
 }
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, std::string_view prefix) {
-  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+  const std::string named = (parent / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern = named;  // mkdtemp may change the X's also when it fails
   if (::mkdtemp(pattern.data()) == nullptr) {
-    throw EFileError("Cannot create a temporary folder " + Quoted(pattern) + ". " + std::strerror(errno));
+    throw EFileError("Cannot create a temporary folder " + Quoted(named) + ": " + std::strerror(errno));
   }
   return pattern;
 }

@@ -80,6 +80,10 @@ void RemoveAll(const fs::path& path) {
 void CleanUpOnInterrupt() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Past a file size limit (ulimit -f) a write fails (EFBIG) instead of
+    // ending the process, so that the work in progress is removed as after
+    // any other write error. Programs started from here inherit that.
+    signal(SIGXFSZ, SIG_IGN);
     const sigset_t set = InterruptSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(WaitAndCleanUp, set).detach();

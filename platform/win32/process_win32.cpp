@@ -40,6 +40,11 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
 
 }  // namespace
 
+bool ProgramFound(const std::string& name) {
+  wchar_t found[MAX_PATH];
+  return SearchPathW(nullptr, FromUtf8(name).c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
+}
+
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log) {
   if (args.empty()) throw std::runtime_error("No program to run");
   std::wstring line;
