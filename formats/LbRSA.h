@@ -127,6 +127,13 @@ class TLbRSA {
   // piece of 0 to 53 bytes to 64 cipher bytes.
   std::string DecryptBlock(const std::uint8_t block[kRsaBlockBytes]) const;
   std::string EncryptBlock(std::string_view piece) const;
+  // As EncryptBlock, the padding derived from `seed` and the block's place in
+  // the control file instead of drawn at random, so that the same seed gives
+  // the same control file. Anyone with the key file reads the padding back;
+  // all the format asks of it is that its bytes are not zero.
+  std::string EncryptBlock(std::string_view piece, std::string_view seed, std::uint64_t place) const;
+  // A seed for that from the encryption key and the bytes to encode.
+  std::string PaddingSeed(std::string_view content) const;
 
  private:
   TLbAsymKeySize keySize_;

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -62,12 +63,27 @@ std::string NewRsaKeyPairPem() {
   return pem;
 }
 
-void LoadPemKeyPair(std::string_view pem, TLbRSA& rsa) {
+void LoadPemKeyPair(std::string_view pem, TLbRSA& rsa, const std::string* passphrase) {
   const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) throw std::bad_alloc();
-  // No passphrase callback: an encrypted PEM fails instead of prompting.
-  static constexpr auto kNoPassword = [](char*, int, int, void*) { return 0; };
-  const std::unique_ptr<EVP_PKEY, PkeyFree> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, kNoPassword, nullptr));
+  // The passphrase comes from the caller, never from a prompt; asked for
+  // without one, the callback gives none and the key fails to open.
+  struct Asked {
+    const std::string* passphrase;
+    bool asked = false;
+  } asked{passphrase};
+  const auto give = [](char* buffer, int size, int, void* state) {
+    auto* a = static_cast<Asked*>(state);
+    a->asked = true;
+    if (a->passphrase == nullptr || a->passphrase->size() > static_cast<std::size_t>(size)) return 0;
+    std::copy(a->passphrase->begin(), a->passphrase->end(), buffer);
+    return static_cast<int>(a->passphrase->size());
+  };
+  const std::unique_ptr<EVP_PKEY, PkeyFree> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, give, &asked));
+  if (!key && asked.asked) {
+    throw ELbException(passphrase == nullptr ? "The PEM key is protected by a passphrase; none was given"
+                                             : "The PEM key does not open with the passphrase given");
+  }
   if (!key || EVP_PKEY_is_a(key.get(), "RSA") != 1) throw ELbException("The PEM key is not an RSA private key");
   if (EVP_PKEY_get_bits(key.get()) != 512)
     throw ELbException("The PEM key has " + std::to_string(EVP_PKEY_get_bits(key.get())) +

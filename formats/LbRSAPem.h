@@ -18,8 +18,10 @@ std::string NewRsaKeyPairPem();
 // Reads a PEM private key into the component: the encryption key gets the
 // modulus and the private exponent, the decryption key the modulus and the
 // public exponent (their Passphrase fields are left as they are).
-// ELbException for text that is not an RSA private key or a key that is not
-// 512 bits.
-void LoadPemKeyPair(std::string_view pem, TLbRSA& rsa);
+// A key protected by a passphrase (an encrypted PEM key) is opened with
+// `passphrase`; without one it is refused as such. ELbException for text that
+// is not an RSA private key, a passphrase that does not open it, or a key
+// that is not 512 bits.
+void LoadPemKeyPair(std::string_view pem, TLbRSA& rsa, const std::string* passphrase = nullptr);
 
 }  // namespace veridon
