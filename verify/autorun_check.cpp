@@ -35,10 +35,6 @@ constexpr std::size_t kDigestBlock = 1024;
 // a 1024-byte read per call costs more than the hashing of it.
 constexpr std::size_t kCdFileBlock = 128 * 1024;
 constexpr std::int32_t kRandomSamples = 50;
-// The most that the manifest may expand to when it is unpacked: about a
-// hundred times the manifest of a full edition of 9,999 proclamations, so that
-// a control file cannot fill the temporary directory.
-constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
 
 StatusSink* statusDialog = nullptr;  // main thread only
 
@@ -57,6 +53,23 @@ bool PathTaken(std::string_view path) { return FileExists(path) || DirectoryExis
 CheckFinding::Kind AbsentKind(CdEntryKind kind) {
   return kind == CdEntryKind::Missing || kind == CdEntryKind::Outside ? CheckFinding::Kind::Missing
                                                                       : CheckFinding::Kind::NotARegularFile;
+}
+
+// The key file and the control file of a source are read whole, up to sizes
+// that no genuine one reaches (a key record of at most 4097 bytes, enciphered;
+// the control file of an archive with a manifest of kMaxManifestBytes).
+constexpr std::size_t kMaxKeyFileBytes = 8 * 1024;
+constexpr std::size_t kMaxControlFileBytes = 2 * kMaxManifestBytes;
+
+std::string ReadWhole(CdSource& source, std::string_view path, std::size_t maxBytes) {
+  const std::unique_ptr<TStream> file = source.Open(path);
+  std::string bytes;
+  char block[64 * 1024];
+  for (std::size_t got; (got = file->Read(block, sizeof block)) > 0;) {
+    bytes.append(block, got);
+    if (bytes.size() > maxBytes) throw EFileError("The file \"" + std::string(path) + "\" is too large");
+  }
+  return bytes;
 }
 
 bool IsImportantFile(std::string_view path) {
@@ -261,13 +274,13 @@ void TCheckInstallation::Execute() {
   cd_ = std::make_unique<CdLookup>();
   // 1, 2: both files of the control pair must be there, before any report.
   // Only a regular file counts: a FIFO or a device would never end a read.
-  if (const CdEntryKind kind = Cd().Kind("registry.sig"); kind != CdEntryKind::File) {
+  if (const CdEntryKind kind = Kind("registry.sig"); kind != CdEntryKind::File) {
     DebugLog.Message("Critical Error! registry.sig not found!");
     Find(AbsentKind(kind), "registry.sig");
     SetInstallationFailed();
     return;
   }
-  if (const CdEntryKind kind = Cd().Kind("keyspace.pub"); kind != CdEntryKind::File) {
+  if (const CdEntryKind kind = Kind("keyspace.pub"); kind != CdEntryKind::File) {
     DebugLog.Message("Critical Error! keyspace.pub not found!");
     Find(AbsentKind(kind), "keyspace.pub");
     SetInstallationFailed();
@@ -336,8 +349,15 @@ void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
   try {
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = config::ArchivePassword();
-    rsa.DecryptionKey().LoadFromFile("keyspace.pub");
-    rsa.DecryptFile("registry.sig", archivePath);
+    if (options_.source == nullptr) {
+      rsa.DecryptionKey().LoadFromFile("keyspace.pub");
+      rsa.DecryptFile("registry.sig", archivePath);
+    } else {
+      rsa.DecryptionKey().LoadFromBytes(ReadWhole(*options_.source, "keyspace.pub", kMaxKeyFileBytes));
+      TMemoryStream control(ReadWhole(*options_.source, "registry.sig", kMaxControlFileBytes));
+      TFileStream archive(archivePath, TFileStream::Mode::Create);
+      rsa.DecryptStream(control, archive);
+    }
   } catch (const std::exception& e) {
     SetInstallationFailed();
     DebugLog.MessageWithData("Error while decrypting", e.what());
@@ -401,13 +421,20 @@ CdLookup& TCheckInstallation::Cd() {
   return *cd_;
 }
 
+CdEntryKind TCheckInstallation::Kind(std::string_view path, std::string* native) {
+  if (options_.source == nullptr) return Cd().Kind(path, native);
+  if (native != nullptr) native->clear();
+  if (!CdPathStaysInside(path)) return CdEntryKind::Outside;
+  return options_.source->Kind(path);
+}
+
 std::string TCheckInstallation::GetFileDigest(std::string_view path) {
   if (options_.openFile) {
     std::unique_ptr<TStream> stream = options_.openFile(path);
     return veridon::GetFileDigest(*stream);
   }
   std::string native;
-  const CdEntryKind kind = Cd().Kind(path, &native);
+  const CdEntryKind kind = Kind(path, &native);
   return DigestOfCdFile(path, kind, native);
 }
 
@@ -415,6 +442,11 @@ std::string TCheckInstallation::DigestOfCdFile(std::string_view path, CdEntryKin
   if (options_.openFile) return GetFileDigest(path);
   if (kind == CdEntryKind::Outside) {
     throw EFileError("Cannot open file \"" + std::string(path) + "\". The path leaves the CD");
+  }
+  if (options_.source != nullptr) {
+    if (kind != CdEntryKind::File) throw EFileError("Cannot open file \"" + std::string(path) + "\". Not a regular file");
+    const std::unique_ptr<TStream> file = options_.source->Open(path);
+    return DigestInBlocks(*file, kCdFileBlock);
   }
   // Opening refuses anything but a regular file, without waiting on it.
   TFileStream file(NativeFromText(native), path, TFileStream::Mode::OpenRegular);
@@ -425,7 +457,7 @@ bool TCheckInstallation::CheckCompleteFiles() {
   DebugLog.EnterScope("CheckCompleteFiles");
   // The walk is kept for diagnosis only: a file that the manifest does not
   // list fails nothing.
-  CdEntries = WalkCdTree(".");
+  CdEntries = options_.source != nullptr ? options_.source->Walk() : WalkCdTree(".");
   for (const auto& entry : *Manifest) {
     const std::string key = ValueText(entry.key);
     // A key is a path below the CD root; one that leaves it (an absolute path,
@@ -444,7 +476,7 @@ bool TCheckInstallation::CheckCompleteFiles() {
     // not the file the manifest lists. (A folder in place of one of the
     // important files is left to CheckImportantFiles, which reports that
     // file as deleted.)
-    const CdEntryKind kind = Cd().Kind(key);
+    const CdEntryKind kind = Kind(key);
     const bool present = kind == CdEntryKind::File ||
                          (kind == CdEntryKind::Folder && (ValueText(entry.value).empty() || IsImportantFile(key)));
     if (!present) {
@@ -463,7 +495,7 @@ bool TCheckInstallation::CheckImportantFiles() {
   for (const std::string& path : ImportantFiles()) {
     const StreamValue* stored = Manifest->FindValue(path);
     std::string native;
-    const CdEntryKind kind = Cd().Kind(path, &native);
+    const CdEntryKind kind = Kind(path, &native);
     if (kind != CdEntryKind::File) {
       DebugLog.Message("Datei " + path + ": Wurde gel\xF6scht!");
       Find(AbsentKind(kind), path);
@@ -497,7 +529,7 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     bool anySample = false;
     for (const auto& entry : *Manifest) {
       const std::string key = ValueText(entry.key);
-      if (!IsFolderKey(key) && Cd().Kind(key) != CdEntryKind::Folder) {
+      if (!IsFolderKey(key) && Kind(key) != CdEntryKind::Folder) {
         anySample = true;
         break;
       }
@@ -518,7 +550,7 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     const std::string key = ValueText(entry.key);
     if (IsFolderKey(key)) continue;  // a folder: draw again
     std::string native;
-    const CdEntryKind kind = Cd().Kind(key, &native);
+    const CdEntryKind kind = Kind(key, &native);
     if (kind == CdEntryKind::Folder) continue;
     digestOf_ = key;
     const bool matches = DigestOfCdFile(key, kind, native) == ValueText(entry.value);
@@ -550,7 +582,7 @@ bool TCheckInstallation::CheckAllFiles() {
     const std::string key = ValueText(entry.key);
     if (IsFolderKey(key)) continue;
     std::string native;
-    const CdEntryKind kind = Cd().Kind(key, &native);
+    const CdEntryKind kind = Kind(key, &native);
     if (kind != CdEntryKind::Folder) files.push_back({&entry, kind, std::move(native)});
   }
   if (files.empty()) {
@@ -564,7 +596,7 @@ bool TCheckInstallation::CheckAllFiles() {
   // openFile need not be safe to call from several threads at once), and
   // compared, reported and failed in key order all the same.
   std::unique_ptr<DigestsAhead> ahead;
-  if (!options_.openFile && files.size() > 1) {
+  if (!options_.openFile && options_.source == nullptr && files.size() > 1) {
     try {
       ahead = std::make_unique<DigestsAhead>(files.size(), HashThreads(), [&](std::size_t i) {
         return DigestOfCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native);

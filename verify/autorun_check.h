@@ -17,6 +17,7 @@
 #include "formats/Containers.h"
 #include "platform/cdpath.h"
 #include "platform/stream.h"
+#include "verify/cdsource.h"
 
 namespace veridon {
 
@@ -35,6 +36,12 @@ class StatusSink {
 // while it is not set.
 void SetStatusDialog(StatusSink* sink);
 StatusSink* StatusDialog();
+
+// The most that the manifest may expand to when it is unpacked: about a
+// hundred times the manifest of a full edition of 9,999 proclamations, so that
+// a control file cannot fill the temporary directory. Mastering refuses a
+// bigger one.
+inline constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
 
 // The 17 files that the program itself needs, in the order they are checked.
 const std::array<std::string, 17>& ImportantFiles();
@@ -82,6 +89,10 @@ struct CheckOptions {
   // Opens a file for its digest; raises when it cannot. Default (empty): the
   // file read-only from the CD, a regular file only, in large blocks.
   std::function<std::unique_ptr<TStream>(std::string_view path)> openFile;
+  // Reads the CD from this source instead of the current directory (its
+  // files one after another; with openFile, the digests still go through
+  // openFile). The source must outlive the run.
+  CdSource* source = nullptr;
 };
 
 class TCheckInstallation {
@@ -151,6 +162,9 @@ class TCheckInstallation {
   void RunChecks();
   // The CD's paths, each folder resolved once per run.
   CdLookup& Cd();
+  // What a CD path names, in the source or the current directory; with
+  // native, its native path there (none for a source).
+  CdEntryKind Kind(std::string_view path, std::string* native = nullptr);
   // GetFileDigest of a path already looked up.
   std::string DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native);
   void Find(CheckFinding::Kind kind, std::string path, std::string detail = {});

@@ -6,14 +6,11 @@
 #include "platform/cdpath.h"
 
 namespace veridon {
-namespace {
 
-bool Skipped(std::string_view name) {
+bool WalkSkips(std::string_view name) {
   return name.empty() || name[0] == '.' || name.substr(0, 8) == "keyspace" || name == "registry.raw" ||
          name == "registry.sig";
 }
-
-}  // namespace
 
 std::vector<std::string> WalkCdTree(std::string_view root) {
   std::vector<std::string> out;
@@ -26,7 +23,7 @@ std::vector<std::string> WalkCdTree(std::string_view root) {
       native,
       [&](const NativeFolderEntry& entry) {
         const std::string name = Utf8ToAnsi(entry.native);
-        if (Skipped(name)) return false;
+        if (WalkSkips(name)) return false;
         const std::string& rel = folders.back();
         std::string path = rel.empty() ? name : rel + "\\" + name;
         if (!entry.realFolder) {

@@ -17,4 +17,7 @@ namespace veridon {
 // root is a path as in platform/cdpath.h; "." is the current directory.
 std::vector<std::string> WalkCdTree(std::string_view root = ".");
 
+// Whether the walk leaves out a name (Windows-1252), as above.
+bool WalkSkips(std::string_view name);
+
 }  // namespace veridon
