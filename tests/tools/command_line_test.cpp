@@ -81,14 +81,14 @@ TEST_F(CommandLine, WrongCommandLinesReadAlike) {
       {{"bogus"}, "veridon-cd: unknown verb 'bogus'", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
       {{"--bogus"}, "veridon-cd: unknown option or argument '--bogus'", "usage: veridon-cd VERB [OPTIONS] [ARGS...]"},
       {{"verify", "cd", "--fast"}, "veridon-cd verify: unknown option or argument '--fast'",
-       "usage: veridon-cd verify CDROOT [--all] [--json] [--verbose]"},
+       "usage: veridon-cd verify CDROOT|IMAGE [--all] [--joliet|--rock-ridge]"},
       {{"dump"}, "veridon-cd dump: FILE is required", "usage: veridon-cd dump FILE"},
       {{"search", "cd", "--bogus"}, "veridon-cd search: unknown option or argument '--bogus'",
        "usage: veridon-cd search CDROOT TEXT"},
       {{"dump", "a", "b"}, "veridon-cd dump: unknown option or argument 'b'", "usage: veridon-cd dump FILE"},
       // After "--" an argument too many is named alike.
       {{"verify", "cd", "--", "--all"}, "veridon-cd verify: unknown option or argument '--all'",
-       "usage: veridon-cd verify CDROOT [--all] [--json] [--verbose]"},
+       "usage: veridon-cd verify CDROOT|IMAGE [--all] [--joliet|--rock-ridge]"},
       {{"dump", "--", "a", "b"}, "veridon-cd dump: unknown option or argument 'b'", "usage: veridon-cd dump FILE"},
       {{"master", "src", "cd"}, "veridon-cd master: --key is required", "usage: veridon-cd master SRC OUT"},
       // One number parser: the same refusal from every verb.
@@ -301,7 +301,7 @@ TEST(Completion, OffersTheVerbsAndTheOptionsOfTheVerbTyped) {
   } const cases[] = {
       {"ma", "master manifest\n"},
       {"master --k", "--key\n"},
-      {"verify cd -", "--help --version --all --json --verbose\n"},
+      {"verify cd -", "--help --version --all --joliet --rock-ridge --json --verbose\n"},
       {"help s", "sample search\n"},
       {"--v", "--version\n"},
   };

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <zip.h>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/state.h"
@@ -21,6 +24,7 @@
 #include "search/wordform.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
+#include "tools/mastering/disc_names.h"
 #include "tools/mastering/layout.h"
 #include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
@@ -559,13 +563,26 @@ TEST_F(MasteredCd, ForceReplacesAnEarlierCdRootAndImageWhole) {
   const fs::path iso = Dir() / "again.iso";
   MasterCd(Src(), out, Key(), Options());
   std::ofstream(NativePath(out, "stale.txt")) << "from an earlier run";
-  std::ofstream(iso) << "an older image";
   MasterOptions options = Options();
   options.iso = iso;
   options.force = true;
+  // Only an ISO 9660 file is an image that --force replaces: not a notes
+  // file, not a truncated image.
+  for (const std::string& older : {std::string("an older image"), std::string(0x9000, '\0')}) {
+    std::ofstream(iso, std::ios::binary) << older;
+    try {
+      MasterCd(Src(), out, Key(), options);
+      ADD_FAILURE() << "replaced a file that is no image";
+    } catch (const EOutputError& e) {
+      EXPECT_NE(std::string(e.what()).find("not an image that --force could replace"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Slurp(iso), older);
+  }
+  std::ofstream(iso, std::ios::binary) << std::string(0x8001, '\0') << "CD001" << std::string(0x800, '\0');
   MasterCd(Src(), out, Key(), options);
   EXPECT_FALSE(fs::exists(NativePath(out, "stale.txt")));
   EXPECT_TRUE(fs::exists(NativePath(out, kControlFile)));
+  EXPECT_GT(Slurp(iso).size(), 0x10000u);
   EXPECT_EQ(Slurp(iso).substr(0x8001, 5), "CD001");
   for (const auto& e : fs::directory_iterator(Dir())) {
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << "left " << e.path();
@@ -586,24 +603,151 @@ TEST_F(MasteredCd, TheProgramNamesFilesByTheirOwnNames) {
   EXPECT_EQ(r.err.find('?'), std::string::npos) << r.err;
 }
 
+// A signing key protected by a passphrase opens with it, and only with it.
+TEST_F(MasteredCd, AnEncryptedSigningKeyNeedsItsPassphrase) {
+  TempFolder work;
+  const fs::path encrypted = work.path() / "key.pem";
+  {
+    // The fixture's key, written again as an encrypted PKCS #8 PEM key.
+    const std::string plain = Slurp(Key());
+    BIO* in = BIO_new_mem_buf(plain.data(), static_cast<int>(plain.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
+    BIO* out = BIO_new(BIO_s_mem());
+    ASSERT_EQ(PEM_write_bio_PKCS8PrivateKey(out, key, EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                                            const_cast<char*>("open sesame")),
+              1);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    WriteText(encrypted, std::string(data, static_cast<std::size_t>(size)));
+    BIO_free(out);
+    EVP_PKEY_free(key);
+    BIO_free(in);
+  }
+  const struct {
+    std::optional<std::string> passphrase;
+    const char* fault;  // nullptr: mastered
+  } cases[] = {
+      {std::nullopt, "The PEM key is protected by a passphrase; none was given"},
+      {std::string("open says me"), "The PEM key does not open with the passphrase given"},
+      {std::string("open sesame"), nullptr},
+  };
+  for (const auto& c : cases) {
+    MasterOptions options = Options();
+    options.keyPassphrase = c.passphrase;
+    const fs::path out = work.path() / "cd";
+    try {
+      MasterCd(Src(), out, encrypted, options);
+      EXPECT_EQ(c.fault, nullptr) << "mastered";
+    } catch (const EMasteringError& e) {
+      ASSERT_NE(c.fault, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), "The signing key \"" + encrypted.string() + "\": " + c.fault);
+    }
+    EXPECT_EQ(fs::exists(out), c.fault == nullptr);
+  }
+  // Signed with the same key as the fixture: the same key file.
+  EXPECT_EQ(Slurp(NativePath(work.path() / "cd", kKeyFile)), Slurp(NativePath(Out(), kKeyFile)));
+  // And from the command line, the passphrase the first line of a file.
+  WriteText(work.path() / "pass", "open sesame\n");
+  const test::ToolResult r = test::RunVeridonCd(
+      work.path(), {"master", Src().string(), (work.path() / "cd2").string(), "--key", encrypted.string(),
+                    "--passphrase-file", (work.path() / "pass").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Limits of the disc's readers, refused before a disc is made: a manifest
+// that the menu would not unpack, a document that the data archive cannot
+// hold without ZIP64 fields.
+TEST_F(MasteredCd, WhatReadersCannotReadIsRefused) {
+  DMap manifest;
+  const std::string value(1 << 20, 'A');
+  for (int i = 0; i < 63; ++i) manifest.Insert(StreamValue::FromString("f" + std::to_string(i)), StreamValue::FromString(value));
+  EXPECT_LT(ManifestFileBytes(manifest).size(), kMaxManifestBytes);
+  manifest.Insert(StreamValue::FromString("f63"), StreamValue::FromString(value));
+  try {
+    ManifestFileBytes(manifest);
+    ADD_FAILURE() << "a manifest beyond 64 MiB";
+  } catch (const EMasteringError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the 64 MiB that the menu unpacks"), std::string::npos) << e.what();
+  }
+
+  TempFolder work;
+  const fs::path src = work.path() / "src";
+  fs::copy(Src(), src, fs::copy_options::recursive);
+  const std::string number = ProclamationNumbers(kCount, kSeed)[0];
+  fs::resize_file(src / "pdf" / (number + ".pdf"), std::uintmax_t{4} << 30);  // sparse: no disk taken
+  try {
+    MasterCd(src, work.path() / "cd", Key(), Options());
+    ADD_FAILURE() << "a 4 GiB document";
+  } catch (const EMasteringError& e) {
+    EXPECT_NE(std::string(e.what()).find(number + ".pdf\" is 4 GiB or larger"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(work.path() / "cd"));
+}
+
+// Past the file size limit (ulimit -f) master fails like after any write
+// error, instead of being killed by SIGXFSZ, and leaves nothing behind.
+TEST_F(MasteredCd, AFileSizeLimitIsAWriteError) {
+  TempFolder work;
+  const std::string command = "ulimit -f 64 && exec '" VERIDON_BINARY_DIR "/tools/veridon-cd' master '" + Src().string() +
+                              "' '" + (work.path() / "cd").string() + "' --key '" + Key().string() + "' 2>'" +
+                              (work.path() / "err").string() + "'";
+  const int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Slurp(work.path() / "err").find("File too large"), std::string::npos) << Slurp(work.path() / "err");
+  for (const auto& e : fs::directory_iterator(work.path())) {
+    EXPECT_EQ(e.path().filename(), "err") << "left " << e.path();
+  }
+}
+
+// The image's volume id is the publisher's, within what both trees hold.
+TEST_F(MasteredCd, AVolumeIdOutsideWhatTheImageHoldsIsAWrongCommandLine) {
+  TempFolder work;
+  for (const char* id : {"", "lower", "TOO_LONG_FOR_JOLIET", "A-B"}) {
+    EXPECT_FALSE(ValidVolumeId(id)) << id;
+    const test::ToolResult r = test::RunVeridonCd(
+        work.path(), {"master", Src().string(), (work.path() / "cd").string(), "--key", Key().string(), "--volume-id", id});
+    EXPECT_EQ(r.status, 2) << id;
+    EXPECT_NE(r.err.find("volume id"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(ValidVolumeId("EDITION_2027"));
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> date;
+  } dates[] = {
+      {"1798761600", 1798761600}, {"2027-01-01", 1798761600}, {"2027-01-01T00:00", 1798761600},
+      {"2024-02-29T23:59:59", 1709251199}, {"2023-02-29", std::nullopt}, {"1979-12-31", std::nullopt},
+      {"2027-1-1", std::nullopt}, {"2027-01-01 00:00", std::nullopt}, {"", std::nullopt}, {"-5", std::nullopt},
+  };
+  for (const auto& d : dates) EXPECT_EQ(ParseDiscDate(d.text), d.date) << d.text;
+}
+
 TEST_F(MasteredCd, AMissingTemporaryFolderIsNamed) {
   // $TMPDIR names a folder that does not exist: the message says which folder
-  // master wanted to work in, as verify's does, and no CD root is left.
+  // master wanted to work in, and why it could not, as verify's does, and no
+  // CD root and no image are left. (Only the image needs the folder: xorriso's
+  // log and the image's read-back.)
+  if (std::system("xorriso -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
   TempFolder work;
   const std::string missing = (work.path() / "gone").string();
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old != nullptr ? old : "";
   ::setenv("TMPDIR", missing.c_str(), 1);
   const test::ToolResult r =
-      test::RunVeridonCd(work.path(), {"master", Src().string(), (work.path() / "cd").string(), "--key", Key().string()});
+      test::RunVeridonCd(work.path(), {"master", Src().string(), (work.path() / "cd").string(), "--key", Key().string(),
+                                       "--iso", (work.path() / "cd.iso").string()});
   if (old != nullptr) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   } else {
     ::unsetenv("TMPDIR");
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "veridon-cd master: Cannot create a temporary folder \"" + missing + "/veridon-master-XXXXXX\"\n");
+  EXPECT_EQ(r.err, "veridon-cd master: Cannot create a temporary folder \"" + missing +
+                       "/veridon-iso-XXXXXX\": No such file or directory\n");
   EXPECT_FALSE(fs::exists(work.path() / "cd"));
+  for (const auto& e : fs::directory_iterator(work.path())) {
+    EXPECT_EQ(e.path().filename().string().find("cd"), std::string::npos) << "left " << e.path();
+  }
 }
 
 // ---- faults of the source tree ------------------------------------------------
@@ -675,7 +819,89 @@ const FaultCase kFaults[] = {
     {"a theme table title with the entry separator",
      [](const fs::path& src) { WriteText(src / "07_HTML/themen.tab", "1\tFaith|Hope\tOn faith - \t0182\r\n"); },
      "line 1"},
+    // files the menu opens: without them a button or a booklet does nothing visible
+    {"no order form", [](const fs::path& src) { fs::remove(src / "02_Contents/OrderFormLetter.en.pdf"); },
+     "02_Contents/OrderFormLetter.en.pdf\" is missing"},
+    {"a booklet of the catalogue missing",
+     [](const fs::path& src) { fs::remove(src / "05_Veridon/Theme Booklets/5 Why Wait_.pdf"); },
+     "Theme Booklets/5 Why Wait_.pdf\" is missing"},
+    {"no collected proclamations", [](const fs::path& src) { fs::remove(src / "05_Veridon/All Proclamations.pdf"); },
+     "All Proclamations.pdf\" is missing"},
+    // names that Windows readers would not find under the name the manifest lists
+    {"a colon, which Joliet writes as \"_\"",
+     [](const fs::path& src) { WriteText(src / "05_Veridon/Theme Booklets/1 First Light: A Study.pdf", "%PDF"); },
+     "1 First Light: A Study.pdf\" (the character \":\""},
+    {"a bar", [](const fs::path& src) { WriteText(src / "01_Readme/a|b.txt", "x"); }, "a|b.txt\" (the character \"|\""},
+    {"a double quote", [](const fs::path& src) { WriteText(src / "01_Readme/say \"yes\".txt", "x"); }, "(the character \"\"\""},
+    {"a control character", [](const fs::path& src) { WriteText(src / "01_Readme/tab\there.txt", "x"); },
+     "a control character"},
+    {"a semicolon, which Joliet replaces", [](const fs::path& src) { WriteText(src / "01_Readme/a;1.txt", "x"); },
+     "a;1.txt\" (the character \";\""},
+    {"a dot at the end", [](const fs::path& src) { WriteText(src / "01_Readme/notes.", "x"); },
+     "notes.\" (a dot at the end"},
+    {"a blank at the end of a folder's name", [](const fs::path& src) { WriteText(src / "01_Readme/old /x.txt", "x"); },
+     "01_Readme/old \" (a blank at the end"},
+    {"a device name with an extension", [](const fs::path& src) { WriteText(src / "01_Readme/con.txt", "x"); },
+     "con.txt\" (a Windows device name"},
+    {"a numbered device name", [](const fs::path& src) { WriteText(src / "02_Contents/LPT9", "x"); },
+     "LPT9\" (a Windows device name"},
+    {"a name beyond Joliet's 103 characters",
+     [](const fs::path& src) { WriteText(src / "01_Readme" / (std::string(100, 'n') + ".txt"), "x"); },
+     "104 characters, more than the 103"},
+    {"a path beyond what Windows opens",
+     [](const fs::path& src) {
+       fs::path p = src / "01_Readme";
+       for (int i = 0; i < 3; ++i) p /= std::string(80, static_cast<char>('a' + i));
+       WriteText(p / "x.txt", "x");
+     },
+     "a path of 258 characters, more than the 256"},
+    {"two names that differ only in letter case",
+     [](const fs::path& src) { WriteText(src / "02_Contents/content.pdf", "%PDF"); },
+     "differ only in letter case"},
 };
+
+// What Windows and the Joliet tree keep of a name, one name at a time.
+TEST(DiscNames, WhatWindowsAndJolietRefuse) {
+  const struct {
+    std::string name;
+    const char* fault;  // part of the reason; nullptr: the name is kept
+  } cases[] = {
+      {"1 First Light.pdf", nullptr},
+      {"\xDC" "ber die Geduld.pdf", nullptr},  // Windows-1252
+      {".hidden", nullptr},
+      {"CONTENT.pdf", nullptr},
+      {"COM10", nullptr},
+      {"NULL.txt", nullptr},
+      {"lpt", nullptr},
+      {std::string(103, 'x'), nullptr},
+      {std::string(104, 'x'), "104 characters"},
+      {"a:b", "\":\""},     {"a*b", "\"*\""}, {"a?b", "\"?\""}, {"a<b", "\"<\""}, {"a>b", "\">\""},
+      {"a\\b", "\"\\\""}, {"a/b", "\"/\""}, {"a;b", "\";\""},
+      {"a\x7F" "b", nullptr},
+      {std::string("a\0b", 3), "control character"},
+      {"a\x1F", "control character"},
+      {"end.", "dot at the end"},
+      {"end ", "blank at the end"},
+      {"CON", "device name"},
+      {"nul.tar.gz", "device name"},
+      {"Aux .txt", "device name"},
+      {"com1", "device name"},
+      {"COM\xB9.txt", "device name"},  // COM¹
+      {"LPT9.pdf", "device name"},
+      {"prn", "device name"},
+  };
+  for (const auto& c : cases) {
+    const std::string fault = DiscNameFault(c.name);
+    if (c.fault == nullptr) {
+      EXPECT_EQ(fault, "") << c.name;
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": " << fault;
+    }
+  }
+  EXPECT_EQ(DiscPathFault(std::string(256, 'p')), "");
+  EXPECT_NE(DiscPathFault(std::string(257, 'p')), "");
+  EXPECT_EQ(WindowsNameKey("\xFC" "ber.PDF"), WindowsNameKey("\xDC" "BER.pdf"));
+}
 
 TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {
   for (const auto& c : kFaults) {
@@ -697,41 +923,51 @@ TEST_F(MasteredCd, ASourceFaultStopsWithTheFileNamedAndLeavesNoCd) {
   }
 }
 
-// With faults in several files, the one named is the first that mastering
-// meets going through its steps one after another (the copy of the tree,
-// the pages, the documents, the manifest), and among the documents the first
+// With faults in several files, every one is named in one run, in the order
+// in which mastering meets them going through its steps one after another
+// (the copy of the tree, the pages, the documents), and among the documents
 // in number order, however many threads share the work.
-TEST_F(MasteredCd, OfSeveralFaultsTheFirstStepsFirstFileIsNamed) {
+TEST_F(MasteredCd, OfSeveralFaultsEveryFileIsNamedInTheOrderOfTheSteps) {
   const auto keyIn = [](const fs::path& file) {
     WriteText(file, "%PDF-1.4\n-----BEGIN RSA PRIVATE KEY-----\n");
   };
   const auto untitled = [](const fs::path& page) {
     WriteText(page, "<html><head></head><body>words</body></html>");
   };
+  const auto numbers = ProclamationNumbers(kCount, kSeed);
   const struct {
     const char* what;
     std::function<void(const fs::path&)> spoil;
-    const char* named;
+    std::vector<std::string> named;  // in this order
   } cases[] = {
       {"a page and a document",
        [&](const fs::path& src) {
-         keyIn(src / "pdf" / (ProclamationNumbers(kCount, kSeed)[0] + ".pdf"));
+         keyIn(src / "pdf" / (numbers[0] + ".pdf"));
          untitled(src / "07_HTML/0/0182.html");
        },
-       "0182.html"},
+       {"0182.html", "pdf/" + numbers[0] + ".pdf"}},
       {"a copied file and a page",
        [&](const fs::path& src) {
          keyIn(src / "01_Readme/notes.txt");
          untitled(src / "07_HTML/0/0182.html");
        },
-       "0182.html"},
+       {"01_Readme/notes.txt", "0182.html"}},
       {"two documents",
        [&](const fs::path& src) {
-         const auto numbers = ProclamationNumbers(kCount, kSeed);
          keyIn(src / "pdf" / (numbers.back() + ".pdf"));
          keyIn(src / "pdf" / (numbers[1] + ".pdf"));
        },
-       nullptr},
+       {"pdf/" + numbers[1] + ".pdf", "pdf/" + numbers.back() + ".pdf"}},
+      // found before any work: the tree's walk, the pages and PDFs, the
+      // required files, the theme table
+      {"faults of the tree",
+       [&](const fs::path& src) {
+         WriteText(src / "01_Readme/a:b.txt", "x");
+         fs::remove(src / "pdf" / (numbers[2] + ".pdf"));
+         fs::remove(src / "02_Contents/OrderFormLetter.en.pdf");
+         WriteText(src / "07_HTML/themen.tab", "1\tFaith\tOn faith - \t0182\r\n2\tHope\t\t\r\n");
+       },
+       {"01_Readme/a:b.txt", "pdf/" + numbers[2] + ".pdf", "OrderFormLetter.en.pdf", "themen.tab\", line 2"}},
   };
   for (const auto& c : cases) {
     for (unsigned threads : {1u, 4u}) {
@@ -741,17 +977,50 @@ TEST_F(MasteredCd, OfSeveralFaultsTheFirstStepsFirstFileIsNamed) {
       c.spoil(src);
       MasterOptions options = Options();
       options.threads = threads;
-      const std::string named =
-          c.named != nullptr ? c.named : "pdf/" + ProclamationNumbers(kCount, kSeed)[1] + ".pdf";
       try {
         MasterCd(src, work.path() / "cd", Key(), options);
         ADD_FAILURE() << c.what << ": no fault";
       } catch (const EMasteringError& e) {
-        EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << c.what << ": " << e.what();
+        ASSERT_EQ(e.Faults().size(), c.named.size()) << c.what << ": " << e.what();
+        for (std::size_t i = 0; i < c.named.size(); ++i) {
+          EXPECT_NE(e.Faults()[i].find(c.named[i]), std::string::npos) << c.what << ": " << e.what();
+        }
       }
       EXPECT_FALSE(fs::exists(work.path() / "cd")) << c.what;
     }
   }
+}
+
+// veridon-cd prints each fault as a line of its own, and checks the key and
+// xorriso with the tree.
+TEST_F(MasteredCd, TheProgramPrintsEveryFaultOnALineOfItsOwn) {
+  TempFolder work;
+  const fs::path src = work.path() / "src";
+  fs::copy(Src(), src, fs::copy_options::recursive);
+  fs::remove(src / "07_HTML/IMAGES/spacer.gif");
+  WriteText(src / "01_Readme/NUL", "x");
+  WriteText(work.path() / "bad.pem", "not a key");
+  fs::create_directory(work.path() / "bin");  // a search path without xorriso
+  const std::string command = "PATH='" + (work.path() / "bin").string() + "' '" VERIDON_BINARY_DIR "/tools/veridon-cd' master '" +
+                              src.string() + "' '" + (work.path() / "cd").string() + "' --key '" +
+                              (work.path() / "bad.pem").string() + "' --iso '" + (work.path() / "cd.iso").string() +
+                              "' 2>'" + (work.path() / "err").string() + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const std::string err = Slurp(work.path() / "err");
+  const std::vector<std::string> expected = {
+      "veridon-cd master: The signing key \"" + (work.path() / "bad.pem").string() +
+          "\": The PEM key is not an RSA private key\n",
+      "veridon-cd master: A name that Windows readers would not find: \"" + (src / "01_Readme/NUL").string() +
+          "\" (a Windows device name, which Windows opens as the device)\n",
+      "veridon-cd master: The important file \"" + (src / "07_HTML/IMAGES/spacer.gif").string() + "\" is missing\n",
+      "veridon-cd master: xorriso is not installed; it writes the image of --iso (Debian package xorriso)\n",
+  };
+  std::string joined;
+  for (const std::string& line : expected) joined += line;
+  EXPECT_EQ(err, joined);
+  EXPECT_FALSE(fs::exists(work.path() / "cd"));
+  EXPECT_FALSE(fs::exists(work.path() / "cd.iso"));
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ class VerifyVerbUsageTest : public VerifyVerbTest, public ::testing::WithParamIn
 TEST_P(VerifyVerbUsageTest, WrongCommandLineIsAUsageError) {
   const Outcome r = Verify(GetParam().args);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("usage: veridon-cd verify CDROOT [--all]"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("usage: veridon-cd verify CDROOT|IMAGE [--all]"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, VerifyVerbUsageTest,

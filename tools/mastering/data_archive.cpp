@@ -1,7 +1,5 @@
 #include "tools/mastering/data_archive.h"
 
-#include <ctime>
-
 #include "platform/cdpath.h"
 
 namespace veridon::edition {
@@ -29,16 +27,11 @@ void Put32(std::string& out, std::uint32_t v) {
 
 TDataArchiveWriter::TDataArchiveWriter(std::string_view path, std::int64_t unixTime, std::uint64_t maxBytes)
     : path_(path), maxBytes_(maxBytes) {
-  // The DOS date and time of the local time, as libzip converts it.
-  const auto t = static_cast<std::time_t>(unixTime);
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) {
-    dosDate_ = (1 << 5) + 1;
-  } else {
-    if (tm.tm_year < 80) tm.tm_year = 80;
-    dosDate_ = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
-    dosTime_ = static_cast<std::uint16_t>((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
-  }
+  // The DOS date and time of that moment in UTC, as TZipWriter stores them:
+  // the same archive whatever the time zone of the machine that masters it.
+  const std::uint32_t dos = DosTimeUtc(unixTime);
+  dosDate_ = static_cast<std::uint16_t>(dos >> 16);
+  dosTime_ = static_cast<std::uint16_t>(dos & 0xFFFF);
   try {
     file_ = std::make_unique<TFileStream>(path, TFileStream::Mode::Create);
   } catch (const EFileError& e) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -27,8 +29,13 @@
 #include "platform/zip.h"
 #include "search/query.h"
 #include "search/themetable.h"
+#include "app/autorun_resource.h"
+#include "app/edition.h"
+#include "tools/mastering/control_archive.h"
 #include "tools/mastering/data_archive.h"
 #include "tools/mastering/digest_scan.h"
+#include "tools/mastering/disc_image.h"
+#include "tools/mastering/disc_names.h"
 #include "tools/mastering/layout.h"
 #include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
@@ -106,8 +113,10 @@ class ScratchFolder {
     onInterrupt_.Create([&] {
       try {
         path_ = CreateUniqueFolder(parent, prefix);
-      } catch (const EFileError&) {
-        throw ENativeFileError("Cannot create a temporary folder " + Quoted(parent / (std::string(prefix) + "XXXXXX")));
+      } catch (const EFileError& e) {
+        // The folder named, with the system's reason (a folder that does not
+        // exist, or one that may not be written).
+        throw ENativeFileError(AnsiToUtf8(e.what()));
       }
       return path_;
     });
@@ -134,7 +143,42 @@ void Progress(const MasterOptions& options, std::string_view step, std::size_t d
   if (options.progress) options.progress(step, done, total);
 }
 
+// Whether an error is a fault of the source as it is (EMasteringError), which
+// the user mends in the source, rather than one of reading or writing.
+bool IsSourceFault(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EMasteringError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Raises the errors of work done item by item: the first (in item order)
+// that is not a fault of the source, else every fault of the source at once.
+void RaiseFaults(const std::vector<std::exception_ptr>& errors) {
+  std::vector<std::string> faults;
+  for (const std::exception_ptr& error : errors) {
+    if (!error) continue;
+    if (!IsSourceFault(error)) std::rethrow_exception(error);
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (!error) continue;
+    try {
+      std::rethrow_exception(error);
+    } catch (const EMasteringError& e) {
+      faults.insert(faults.end(), e.Faults().begin(), e.Faults().end());
+    }
+  }
+  if (!faults.empty()) throw EMasteringError(std::move(faults));
+}
+
 // ---- the source tree ---------------------------------------------------------
+
+// The faults found in one part of the source, in the order found. Every part
+// is checked whole, so that one run names every fault of the tree.
+using Faults = std::vector<std::string>;
 
 struct SourceTree {
   std::vector<std::string> numbers;  // ascending byte order
@@ -149,73 +193,97 @@ bool Generated(std::string_view cdPath) {
 // The revelation pages of one folder of 07_HTML (named by its digit), by number.
 using PagesOfFolder = std::vector<std::pair<std::string, fs::path>>;
 
-PagesOfFolder ScanPageFolder(const fs::path& folder, const std::string& digit) {
+PagesOfFolder ScanPageFolder(const fs::path& folder, const std::string& digit, Faults& faults) {
   PagesOfFolder pages;
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = Utf8ToAnsi(e.path().filename().string());
     const std::string stem = name.size() > 5 ? name.substr(0, name.size() - 5) : "";
     if (!e.is_regular_file() || !name.ends_with(".html") || !IsProclamationNumber(stem) || stem[0] != digit[0]) {
-      Fault("Not a revelation page named by its proclamation number in folder " + digit + ": " + Quoted(e.path()));
+      faults.push_back("Not a revelation page named by its proclamation number in folder " + digit + ": " +
+                       Quoted(e.path()));
+      continue;
     }
     pages.emplace_back(stem, e.path());
   }
   return pages;
 }
 
-std::map<std::string, fs::path> ScanPdfFolder(const fs::path& pdfRoot) {
+// The largest proclamation PDF that the data archive takes: its entries and
+// their offsets are counted in 32 bits (an entry of 4 GiB or more would need
+// ZIP64 fields), and no reader prints a document of that size.
+constexpr std::uintmax_t kMaxDocumentBytes = 0xFFFFFFFFu;
+
+std::map<std::string, fs::path> ScanPdfFolder(const fs::path& pdfRoot, Faults& faults) {
   std::map<std::string, fs::path> pdfs;
   if (!fs::is_directory(pdfRoot)) return pdfs;
   for (const auto& e : fs::directory_iterator(pdfRoot)) {
     const std::string name = Utf8ToAnsi(e.path().filename().string());
     const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
     if (!e.is_regular_file() || !name.ends_with(".pdf") || !IsProclamationNumber(stem)) {
-      Fault("Not a proclamation PDF named by its number: " + Quoted(e.path()));
+      faults.push_back("Not a proclamation PDF named by its number: " + Quoted(e.path()));
+      continue;
+    }
+    std::error_code ec;
+    if (e.file_size(ec) > kMaxDocumentBytes && !ec) {
+      faults.push_back("The PDF " + Quoted(e.path()) + " is 4 GiB or larger; the data archive takes documents below 4 GiB");
+      continue;
     }
     pdfs.emplace(stem, e.path());
   }
   return pdfs;
 }
 
-// The pages and PDFs paired by number, once both folders are scanned.
+// The pages and PDFs paired by number, once both folders are scanned: the
+// pages without a PDF, then the PDFs without a page.
 SourceTree PairPagesAndPdfs(const fs::path& src, std::map<std::string, fs::path> pages,
-                            std::map<std::string, fs::path> pdfs) {
+                            std::map<std::string, fs::path> pdfs, Faults& faults) {
   const fs::path pagesRoot = NativePath(src, kPagesFolder);
   const fs::path pdfRoot = NativePath(src, kSourcePdfFolder);
-  if (pages.empty()) Fault("No revelation pages below " + Quoted(pagesRoot));
+  if (pages.empty()) faults.push_back("No revelation pages below " + Quoted(pagesRoot));
   SourceTree tree;
   tree.numbers.reserve(pages.size());
   tree.pages.reserve(pages.size());
   tree.pdfs.reserve(pages.size());
-  // Both maps are in number order: one pass over the two finds what either lacks.
-  auto pdf = pdfs.begin();
   for (auto& [number, page] : pages) {
-    if (pdf == pdfs.end() || pdf->first != number) {
-      // A PDF before this page's number has no page; that fault comes after
-      // those of the pages without PDFs.
-      while (pdf != pdfs.end() && pdf->first < number) ++pdf;
-      if (pdf == pdfs.end() || pdf->first != number) {
-        Fault("The proclamation " + number + " has no PDF: " + Quoted(NativePath(pdfRoot, number + ".pdf")));
-      }
+    const auto pdf = pdfs.find(number);
+    if (pdf == pdfs.end()) {
+      faults.push_back("The proclamation " + number + " has no PDF: " +
+                       Quoted(NativePath(pdfRoot, number + ".pdf")));
+      continue;
     }
     tree.numbers.push_back(number);
     tree.pages.push_back(std::move(page));
     tree.pdfs.push_back(std::move(pdf->second));
-    ++pdf;
   }
-  if (tree.pdfs.size() != pdfs.size()) {
-    for (const auto& [number, path] : pdfs) {
-      if (!std::binary_search(tree.numbers.begin(), tree.numbers.end(), number)) {
-        Fault("The PDF " + Quoted(path) + " has no revelation page " +
-              Quoted(NativePath(src, RevelationPagePath(number))));
-      }
+  for (const auto& [number, path] : pdfs) {
+    if (pages.find(number) == pages.end()) {
+      faults.push_back("The PDF " + Quoted(path) + " has no revelation page " +
+                       Quoted(NativePath(src, RevelationPagePath(number))));
     }
   }
-  for (const std::string& important : ImportantFiles()) {
-    if (Generated(important)) continue;
-    const fs::path p = NativePath(src, important);
-    if (!fs::is_regular_file(p)) Fault("The important file " + Quoted(p) + " is missing");
-  }
   return tree;
+}
+
+// The files that the menu opens or checks and that mastering does not write:
+// the important files, the documents of the main window's buttons (the order
+// form among them) and every booklet PDF of the menu's booklet catalogue. On
+// a disc without one of them a button or a booklet does nothing visible, or
+// the disc fails its own verification.
+void CheckRequiredFiles(const fs::path& src, Faults& faults) {
+  std::vector<std::string> required;
+  for (const std::string& important : ImportantFiles()) {
+    if (!Generated(important)) required.push_back(important);
+  }
+  required.push_back(LoadResString(resOrderFormPath));
+  required.push_back(std::string(kAllProclamations));
+  const std::string booklets = LoadResString(resDataFolder) + LoadResString(resThemeBookletsFolder);
+  for (const edition::BookletRow& row : edition::Booklets()) required.push_back(booklets + std::string(row.fileName));
+  for (const std::string& cdPath : required) {
+    const fs::path p = NativePath(src, cdPath);
+    if (fs::is_regular_file(p)) continue;
+    const bool important = std::find(ImportantFiles().begin(), ImportantFiles().end(), cdPath) != ImportantFiles().end();
+    faults.push_back(std::string(important ? "The important file " : "The file ") + Quoted(p) + " is missing");
+  }
 }
 
 bool EndsWithPdf(std::string_view name) {
@@ -239,133 +307,190 @@ struct SigningKey {
   }
 };
 
-// Walks the whole source (names beginning with "." excepted, as the copy
-// skips them) before anything is written. A link is refused, to a file or to
-// a folder: its target could be anything on the machine, and the disc would
-// carry it under the link's name. So are the signing key itself, which must
-// never reach the disc, and empty PDFs, which no reader opens.
-void CheckSourceEntries(const fs::path& folder, const SigningKey& key);
-
-void CheckSourceEntry(const fs::directory_entry& e, const SigningKey& key) {
-  const std::string name = e.path().filename().string();
-  if (e.is_symlink()) {
-    Fault("A link in the source: " + Quoted(e.path()) + " (put the file or folder itself there)");
-  }
-  if (e.is_directory()) {
-    CheckSourceEntries(e.path(), key);
-    return;
-  }
-  if (!e.is_regular_file()) Fault("Neither a file nor a folder: " + Quoted(e.path()));
-  std::error_code ec;
-  const std::uintmax_t size = e.file_size(ec);
-  if (key.Is(e, size, !ec)) {
-    Fault("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
-  }
-  if (EndsWithPdf(Utf8ToAnsi(name)) && (ec ? e.file_size() : size) == 0) {
-    Fault("The PDF " + Quoted(e.path()) + " is empty");
-  }
-}
-
 bool Hidden(const fs::directory_entry& e) {
   const std::string name = e.path().filename().string();
   return name.empty() || name[0] == '.';
 }
 
-void CheckSourceEntries(const fs::path& folder, const SigningKey& key) {
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (!Hidden(e)) CheckSourceEntry(e, key);
+// The names of one folder as the disc's readers see them: each name one that
+// Windows holds and the Joliet tree keeps, within the path length that
+// Windows opens, and no two that differ only in letter case. `cdFolder` is
+// the folder's CD path ("" for the root).
+void CheckDiscNames(const std::vector<fs::directory_entry>& entries, const std::string& cdFolder, Faults& faults) {
+  std::map<std::string, fs::path> byKey;
+  for (const fs::directory_entry& e : entries) {
+    const std::string native = e.path().filename().string();
+    // Every CD path is Windows-1252; a name the code page cannot say would be
+    // listed under another name than the one on the disc.
+    const std::string name = Utf8ToAnsi(native);
+    if (AnsiToUtf8(name) != native) {
+      faults.push_back("A name with characters outside Windows-1252: " + Quoted(e.path()));
+      continue;
+    }
+    const std::string cdPath = cdFolder.empty() ? name : cdFolder + "\\" + name;
+    std::string why = DiscNameFault(name);
+    if (why.empty()) why = DiscPathFault(cdPath);
+    if (!why.empty()) faults.push_back("A name that Windows readers would not find: " + Quoted(e.path()) + " (" + why + ")");
+    const auto [other, added] = byKey.emplace(WindowsNameKey(name), e.path());
+    if (!added) {
+      faults.push_back("Two names that differ only in letter case, which Windows does not tell apart: " +
+                       Quoted(other->second) + " and " + Quoted(e.path()));
+    }
   }
+}
+
+// The entries of a folder that go on the disc (names beginning with "." are
+// left out, as the copy leaves them out), in the order the system lists them.
+std::vector<fs::directory_entry> ListSourceFolder(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!Hidden(e)) entries.push_back(e);
+  }
+  return entries;
+}
+
+// Walks the whole source (names beginning with "." excepted, as the copy
+// skips them) before anything is written. A link is refused, to a file or to
+// a folder: its target could be anything on the machine, and the disc would
+// carry it under the link's name. So are the signing key itself, which must
+// never reach the disc, empty PDFs, which no reader opens, and the names of
+// CheckDiscNames. `cdPath` is the entry's CD path, empty below the folder of
+// proclamation PDFs, which is not copied.
+void CheckSourceEntry(const fs::directory_entry& e, const std::string& cdPath, const SigningKey& key,
+                      Faults& faults) {
+  const std::string name = e.path().filename().string();
+  if (e.is_symlink()) {
+    faults.push_back("A link in the source: " + Quoted(e.path()) + " (put the file or folder itself there)");
+    return;
+  }
+  if (e.is_directory()) {
+    const std::vector<fs::directory_entry> entries = ListSourceFolder(e.path());
+    if (!cdPath.empty()) CheckDiscNames(entries, cdPath, faults);
+    for (const fs::directory_entry& child : entries) {
+      const std::string childPath = cdPath.empty() ? "" : cdPath + "\\" + Utf8ToAnsi(child.path().filename().string());
+      CheckSourceEntry(child, childPath, key, faults);
+    }
+    return;
+  }
+  if (!e.is_regular_file()) {
+    faults.push_back("Neither a file nor a folder: " + Quoted(e.path()));
+    return;
+  }
+  std::error_code ec;
+  const std::uintmax_t size = e.file_size(ec);
+  if (key.Is(e, size, !ec)) {
+    faults.push_back("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
+  }
+  if (EndsWithPdf(Utf8ToAnsi(name)) && !ec && size == 0) faults.push_back("The PDF " + Quoted(e.path()) + " is empty");
 }
 
 // The checks of the source and the scan of its pages and PDFs, before
 // anything is written, on all threads: each entry of the source's root walked
-// (CheckSourceEntries), each folder of pages and the folder of PDFs scanned.
-// The fault raised is the one that the walk and then the scan, done one after
-// the other, would have met first.
-SourceTree CheckAndScanSource(const fs::path& src, const fs::path& keyPem, unsigned threads) {
+// (CheckSourceEntry), each folder of pages and the folder of PDFs scanned.
+// The faults are listed as the walk and then the scan, done one after the
+// other, would have met them.
+SourceTree CheckAndScanSource(const fs::path& src, const fs::path& keyPem, unsigned threads, Faults& found) {
   const SigningKey key(keyPem);
-  std::vector<fs::directory_entry> top;
-  for (const auto& e : fs::directory_iterator(src)) {
-    if (!Hidden(e)) top.push_back(e);
+  const std::vector<fs::directory_entry> top = ListSourceFolder(src);
+  Faults rootFaults;
+  std::vector<fs::directory_entry> onDisc;
+  for (const fs::directory_entry& e : top) {
+    if (Utf8ToAnsi(e.path().filename().string()) != kSourcePdfFolder) onDisc.push_back(e);
   }
+  CheckDiscNames(onDisc, "", rootFaults);
   const fs::path pagesRoot = NativePath(src, kPagesFolder);
   std::vector<std::pair<fs::path, std::string>> pageFolders;
-  std::exception_ptr pagesFault;
-  try {
-    if (fs::is_directory(pagesRoot)) {
-      for (const auto& folder : fs::directory_iterator(pagesRoot)) {
-        const std::string digit = folder.path().filename().string();
-        if (!folder.is_directory() || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') continue;
-        pageFolders.emplace_back(folder.path(), digit);
-      }
+  if (fs::is_directory(pagesRoot)) {
+    for (const auto& folder : fs::directory_iterator(pagesRoot)) {
+      const std::string digit = folder.path().filename().string();
+      if (!folder.is_directory() || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') continue;
+      pageFolders.emplace_back(folder.path(), digit);
     }
-  } catch (...) {
-    pagesFault = std::current_exception();
   }
   // Items: the PDFs, the page folders, the entries of the root.
   const std::size_t count = 1 + pageFolders.size() + top.size();
-  std::vector<std::exception_ptr> faults(count);
+  std::vector<Faults> faults(count);
   std::map<std::string, fs::path> pdfs;
   std::vector<PagesOfFolder> pages(pageFolders.size());
   ParallelFor(count, threads, [&](std::size_t i) {
-    try {
-      if (i == 0) {
-        pdfs = ScanPdfFolder(NativePath(src, kSourcePdfFolder));
-      } else if (i <= pageFolders.size()) {
-        pages[i - 1] = ScanPageFolder(pageFolders[i - 1].first, pageFolders[i - 1].second);
-      } else {
-        CheckSourceEntry(top[i - 1 - pageFolders.size()], key);
-      }
-    } catch (...) {
-      faults[i] = std::current_exception();
+    if (i == 0) {
+      pdfs = ScanPdfFolder(NativePath(src, kSourcePdfFolder), faults[i]);
+    } else if (i <= pageFolders.size()) {
+      pages[i - 1] = ScanPageFolder(pageFolders[i - 1].first, pageFolders[i - 1].second, faults[i]);
+    } else {
+      const fs::directory_entry& e = top[i - 1 - pageFolders.size()];
+      const std::string name = Utf8ToAnsi(e.path().filename().string());
+      CheckSourceEntry(e, name == kSourcePdfFolder ? "" : name, key, faults[i]);
     }
   });
-  for (std::size_t i = 1 + pageFolders.size(); i < count; ++i)
-    if (faults[i]) std::rethrow_exception(faults[i]);
-  if (pagesFault) std::rethrow_exception(pagesFault);
-  for (std::size_t i = 1; i <= pageFolders.size(); ++i)
-    if (faults[i]) std::rethrow_exception(faults[i]);
-  if (faults[0]) std::rethrow_exception(faults[0]);
+  found.insert(found.end(), rootFaults.begin(), rootFaults.end());
+  for (std::size_t i = 1 + pageFolders.size(); i < count; ++i) found.insert(found.end(), faults[i].begin(), faults[i].end());
+  for (std::size_t i = 1; i <= pageFolders.size(); ++i) found.insert(found.end(), faults[i].begin(), faults[i].end());
+  found.insert(found.end(), faults[0].begin(), faults[0].end());
   std::map<std::string, fs::path> byNumber;
   for (PagesOfFolder& folder : pages) {
     for (auto& [number, path] : folder) byNumber.emplace(std::move(number), std::move(path));
   }
-  return PairPagesAndPdfs(src, std::move(byNumber), std::move(pdfs));
+  SourceTree tree = PairPagesAndPdfs(src, std::move(byNumber), std::move(pdfs), found);
+  CheckRequiredFiles(src, found);
+  return tree;
 }
 
 // The theme table must be one the menu can use: every line a booklet with a
 // title and a list of the edition's proclamation numbers, read with the
-// menu's own reader.
-void CheckThemeTable(const fs::path& src, const SourceTree& tree) {
+// menu's own reader. `numbers`: the proclamations of the edition, ascending.
+void CheckThemeTable(const fs::path& src, const std::vector<std::string>& numbers, Faults& faults) {
   const fs::path path = NativePath(src, kThemeTableFile);
-  if (!fs::is_regular_file(path)) Fault("The theme table " + Quoted(path) + " is missing");
+  if (!fs::is_regular_file(path)) {
+    faults.push_back("The theme table " + Quoted(path) + " is missing");
+    return;
+  }
   std::vector<std::string> table;
   try {
     ReadThemeTable(table, Ansi(path));
   } catch (const std::exception& e) {
-    Fault("Cannot read the theme table " + Quoted(path) + ": " + AnsiToUtf8(e.what()));
+    faults.push_back("Cannot read the theme table " + Quoted(path) + ": " + AnsiToUtf8(e.what()));
+    return;
   }
-  if (table.empty()) Fault("The theme table " + Quoted(path) + " lists no booklet");
+  if (table.empty()) faults.push_back("The theme table " + Quoted(path) + " lists no booklet");
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::string& entry = table[i];
-    const auto fault = [&](const std::string& what) {
-      Fault("The theme table " + Quoted(path) + ", line " + std::to_string(i + 1) + ": " + what);
-    };
-    if (std::any_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      fault("a control character");
-    }
-    if (std::count(entry.begin(), entry.end(), '|') != 2) fault("a \"|\" in the title or the description");
-    const ThemeEntryParts parts = SplitThemeEntry(entry);
-    if (parts.title.find_first_not_of(' ') == std::string::npos) fault("no booklet title");
-    if (parts.numbers.empty()) fault("no proclamation numbers");
-    for (std::string_view list = parts.numbers; !list.empty();) {
-      const std::size_t len = list.size() > 4 && (list[4] == 'a' || list[4] == 'b') ? 5 : 4;
-      const std::string number(list.substr(0, len));
-      if (!IsProclamationNumber(number)) fault("\"" + AnsiToUtf8(number) + "\" is not a proclamation number");
-      if (!std::binary_search(tree.numbers.begin(), tree.numbers.end(), number)) {
-        fault("the proclamation " + number + " is not in the edition");
+    // One fault a line: the first that the menu would trip over.
+    const auto lineFault = [&]() -> std::string {
+      if (std::any_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        return "a control character";
       }
-      list.remove_prefix(std::min(len, list.size()));
+      if (std::count(entry.begin(), entry.end(), '|') != 2) return "a \"|\" in the title or the description";
+      const ThemeEntryParts parts = SplitThemeEntry(entry);
+      if (parts.title.find_first_not_of(' ') == std::string::npos) return "no booklet title";
+      if (parts.numbers.empty()) return "no proclamation numbers";
+      for (std::string_view list = parts.numbers; !list.empty();) {
+        const std::size_t len = list.size() > 4 && (list[4] == 'a' || list[4] == 'b') ? 5 : 4;
+        const std::string number(list.substr(0, len));
+        if (!IsProclamationNumber(number)) return "\"" + AnsiToUtf8(number) + "\" is not a proclamation number";
+        if (!std::binary_search(numbers.begin(), numbers.end(), number)) {
+          return "the proclamation " + number + " is not in the edition";
+        }
+        list.remove_prefix(std::min(len, list.size()));
+      }
+      return {};
+    }();
+    if (!lineFault.empty()) {
+      faults.push_back("The theme table " + Quoted(path) + ", line " + std::to_string(i + 1) + ": " + lineFault);
+    }
+  }
+}
+
+// The menu programs named on the command line: each a file, named as one
+// that the autorun files start.
+void CheckPrograms(const std::vector<fs::path>& programs, Faults& faults) {
+  for (const fs::path& program : programs) {
+    const std::string name = program.filename().string();
+    if (name != kWindowsProgram && name != kLinuxProgram) {
+      faults.push_back("A menu program is named " + std::string(kWindowsProgram) + " or " + std::string(kLinuxProgram) +
+                       ": " + Quoted(program));
+    } else if (!fs::is_regular_file(program)) {
+      faults.push_back("The menu program " + Quoted(program) + " is not a file");
     }
   }
 }
@@ -407,7 +532,7 @@ void CollectTree(const fs::path& from, const fs::path& to, const std::string& cd
 
 // Copies a file as fs::copy_file does (a new file with the source's
 // permissions), digesting its bytes on the way. Returns false, with nothing
-// left at `to`, when the file could not be copied so; the caller then leaves
+// left at `to`, when the copy could not be started so; the caller then leaves
 // it to fs::copy_file, whose error is the one to report.
 bool CopyDigested(const fs::path& from, const fs::path& to, KnownDigest& known) {
   bool created = false;
@@ -428,8 +553,11 @@ bool CopyDigested(const fs::path& from, const fs::path& to, KnownDigest& known) 
     return true;
   } catch (const std::exception&) {
     std::error_code ec;
-    if (created) fs::remove(to, ec);
-    return false;
+    if (!created) return false;
+    // Once the copy is under way, its own error is the one to report (a
+    // full disk, a file size limit), not one of a second try.
+    fs::remove(to, ec);
+    throw;
   }
 }
 
@@ -460,11 +588,6 @@ std::vector<std::size_t> FolderInterleaved(const std::vector<CopyItem>& files) {
 void CopyPrograms(const std::vector<fs::path>& programs, const fs::path& root, KnownDigests& digests) {
   for (const fs::path& program : programs) {
     const std::string name = program.filename().string();
-    if (name != kWindowsProgram && name != kLinuxProgram) {
-      Fault("A menu program is named " + std::string(kWindowsProgram) + " or " + std::string(kLinuxProgram) + ": " +
-            Quoted(program));
-    }
-    if (!fs::is_regular_file(program)) Fault("The menu program " + Quoted(program) + " is not a file");
     digests.erase(name);  // the source's file of that name, replaced
     fs::copy_file(program, root / name, fs::copy_options::overwrite_existing);
     fs::permissions(root / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -592,19 +715,28 @@ class EditionPass {
   // as they were copied before the pages were read) and the word index is
   // written if no thread has done so. With no fault, the digests known.
   void Finish(const std::vector<fs::path>& programs, KnownDigests& digests) {
-    for (const std::exception_ptr& fault : copyFaults_)
-      if (fault) std::rethrow_exception(fault);
+    // The faults of the source are raised all at once: the copied files that
+    // hold a private key, the pages, the documents.
+    std::vector<std::exception_ptr> faults = copyFaults_;
+    for (std::size_t i = 0; i < copies_; ++i) {
+      if (!faults[i] && copyDigested_[i] && copyKnown_[i].holdsKey) {
+        try {
+          FaultPrivateKey(files_[i].from);
+        } catch (...) {
+          faults[i] = std::current_exception();
+        }
+      }
+    }
+    faults.insert(faults.end(), pageFaults_.begin(), pageFaults_.end());
+    faults.insert(faults.end(), documentFaults_.begin(), documentFaults_.end());
+    RaiseFaults(faults);
     for (std::size_t i = 0; i < copies_; ++i) {
       if (copyDigested_[i]) digests[files_[i].cdPath] = std::move(copyKnown_[i]);
     }
     CopyPrograms(programs, root_, digests);
-    for (const std::exception_ptr& fault : pageFaults_)
-      if (fault) std::rethrow_exception(fault);
     if (!indexWritten_) WriteIndex();
     if (indexFault_) std::rethrow_exception(indexFault_);
     for (auto& [cdPath, known] : indexDigests_) digests[cdPath] = std::move(known);
-    for (const std::exception_ptr& fault : documentFaults_)
-      if (fault) std::rethrow_exception(fault);
     if (archiveFault_) std::rethrow_exception(archiveFault_);
     digests.erase(std::string(kDataArchive));
     if (tooBig_) {
@@ -655,7 +787,9 @@ class EditionPass {
       AddPageWords(parts_[worker], static_cast<std::uint32_t>(i), page.words);
     } catch (...) {
       pageFaults_[i] = std::current_exception();
-      StopAfter(copies_ + i);
+      // A fault of the page itself leaves the others to be read, so that
+      // every page with a fault is named.
+      if (!IsSourceFault(pageFaults_[i])) StopAfter(copies_ + i);
     }
     ++pagesDone_;
     CopyOrPageDone();
@@ -686,7 +820,7 @@ class EditionPass {
       deflated_[i] = TZipWriter::Deflate(pdf);
     } catch (...) {
       documentFaults_[i] = std::current_exception();
-      StopAfter(copies_ + pages_ + i);
+      if (!IsSourceFault(documentFaults_[i])) StopAfter(copies_ + pages_ + i);
     }
     ++documentsDone_;
     std::unique_lock lock(archiveMutex_);
@@ -863,8 +997,7 @@ DMap BuildManifest(const fs::path& root, const fs::path& src, const KnownDigests
       [&](std::size_t done) {
         if (done % 256 == 0 || done == keys.size()) Progress(options, "manifest", done, keys.size());
       });
-  for (const std::exception_ptr& fault : faults)
-    if (fault) std::rethrow_exception(fault);
+  RaiseFaults(faults);
   std::vector<std::size_t> order(keys.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // Byte order of the keys, as the manifest's map compares them.
@@ -874,52 +1007,88 @@ DMap BuildManifest(const fs::path& root, const fs::path& src, const KnownDigests
   return manifest;
 }
 
-// registry.raw (the manifest) in a ZIP under the archive password, encoded
-// into registry.sig; keyspace.pub from the same key. The intermediate files
-// live in a private temporary folder that is removed afterwards.
 // The control file of an archive's bytes, as TLbRSA::EncryptStream makes it
 // (53-byte pieces, the last one shorter or, for no bytes at all, empty), the
-// blocks encoded on all threads.
+// blocks encoded on all threads. Their padding is derived from the key and
+// the archive, so that the same archive and key give the same control file.
 std::string EncryptControlFile(const TLbRSA& rsa, std::string_view archive, unsigned threads) {
   const std::size_t blocks = std::max<std::size_t>(1, (archive.size() + kRsaMessageBytes - 1) / kRsaMessageBytes);
+  const std::string seed = rsa.PaddingSeed(archive);
   std::string out(blocks * kRsaBlockBytes, '\0');
   constexpr std::size_t kRun = 64;  // blocks per work item
   ParallelFor((blocks + kRun - 1) / kRun, threads, [&](std::size_t run) {
     for (std::size_t b = run * kRun; b < std::min(blocks, (run + 1) * kRun); ++b) {
-      const std::string block = rsa.EncryptBlock(archive.substr(std::min(archive.size(), b * kRsaMessageBytes),
-                                                                kRsaMessageBytes));
+      const std::string block = rsa.EncryptBlock(
+          archive.substr(std::min(archive.size(), b * kRsaMessageBytes), kRsaMessageBytes), seed, b);
       std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(b * kRsaBlockBytes));
     }
   });
   return out;
 }
 
-void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa, unsigned threads) {
-  ScratchFolder work(TempBase(), "veridon-master-");
-  const fs::path raw = work.path() / "registry.raw";
-  const fs::path archive = work.path() / "registry.zip";
-  TObjStream::WriteObjectToFile(Ansi(raw), &manifest, 0);
-  {
-    // No fixed entry time here (unlike the data archive): with a time set on
-    // an encrypted entry, libzip writes a password check byte that readers
-    // refuse. The encryption's random header makes the bytes differ from run
-    // to run in any case.
-    TZipWriter zip(Ansi(archive));
-    zip.Add("registry.raw", ReadBytes(raw), config::ArchivePassword());
-    zip.Close();
-  }
+// registry.raw (the manifest) in the control archive under the archive
+// password, encoded into registry.sig; keyspace.pub from the same key. A
+// manifest that the menu would refuse to unpack (kMaxManifestBytes) is
+// refused here.
+void WriteControlFiles(const fs::path& root, const DMap& manifest, TLbRSA& rsa, std::int64_t date, unsigned threads) {
+  const std::string raw = ManifestFileBytes(manifest);
+  const std::string archive = ControlArchive(raw, config::ArchivePassword(), date, rsa.PaddingSeed(raw));
   rsa.DecryptionKey().Passphrase = config::ArchivePassword();
   rsa.DecryptionKey().SaveToFile(Ansi(NativePath(root, kKeyFile)));
-  const std::string control = EncryptControlFile(rsa, ReadBytes(archive), threads);
+  const std::string control = EncryptControlFile(rsa, archive, threads);
   TFileStream(Ansi(NativePath(root, kControlFile)), TFileStream::Mode::Create).Write(control.data(), control.size());
 }
 
-// xorriso's messages go to a file of their own and are shown only when it fails.
-void WriteIso(const fs::path& root, const fs::path& iso) {
+// The lines of xorriso's log that say why it failed (its FAILURE, SORRY and
+// FATAL events), at most a few; the last line of the log when it has none.
+std::string XorrisoReason(const std::string& log) {
+  std::vector<std::string> lines;
+  std::string last;
+  for (std::size_t start = 0; start < log.size();) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    last = line;
+    for (const char* kind : {" : FAILURE : ", " : SORRY : ", " : FATAL : "}) {
+      const std::size_t at = line.find(kind);
+      if (at != std::string::npos) {
+        lines.push_back(line.substr(at + std::strlen(kind)));
+        break;
+      }
+    }
+  }
+  if (lines.empty()) return last;
+  std::string reason;
+  for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 3); ++i) reason += (i ? "; " : "") + lines[i];
+  return reason;
+}
+
+// The image of the CD root, written by xorriso: the Joliet names for
+// Windows, Rock Ridge for Linux with the permissions made plain (-r: every
+// file readable by all, none writable, the executable ones executable by
+// all), the names taken as UTF-8 whatever the locale. With a date, every
+// date of the image is that one, so that the same CD root gives the same
+// image. xorriso's messages go to a file of their own; when it fails, the
+// lines that say why are the message.
+void WriteIso(const fs::path& root, const fs::path& iso, const MasterOptions& options) {
   ScratchFolder work(TempBase(), "veridon-iso-");
   const fs::path log = work.path() / "xorriso.log";
-  const std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-J", "-joliet-long", "-R",
-                                         "-V", "VERIDON", "-o", iso.string(), root.string()};
+  std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-input-charset", "UTF-8", "-output-charset", "UTF-8",
+                                   "-J", "-joliet-long", "-r", "-V", options.volumeId};
+  if (options.date) {
+    // --modification-date is the volume's dates (and its UUID); the files'
+    // dates are set apart.
+    const auto t = static_cast<std::time_t>(*options.date);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S00", &tm);
+    args.insert(args.end(), {"--modification-date=" + std::string(stamp), "--set_all_file_dates", stamp});
+  }
+  args.insert(args.end(), {"-o", iso.string(), root.string()});
   int status = 0;
   try {
     status = RunProgram(args, log);
@@ -929,10 +1098,11 @@ void WriteIso(const fs::path& root, const fs::path& iso) {
   if (status != 0) {
     std::string messages;
     try {
-      messages = Utf8ToAnsi(ReadBytes(log));
+      messages = ReadBytes(log);
     } catch (const std::exception&) {
     }
-    throw ENativeFileError("xorriso could not write " + Quoted(iso) + "\n" + AnsiToUtf8(messages));
+    const std::string reason = XorrisoReason(messages);
+    throw ENativeFileError("xorriso could not write the image " + Quoted(iso) + (reason.empty() ? "" : ": " + reason));
   }
 }
 
@@ -946,6 +1116,20 @@ bool IsCdRoot(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string ManifestFileBytes(const DMap& manifest) {
+  TMemoryStream raw;
+  {
+    TObjStream stream(&raw, false, 0);
+    stream.WriteObject(&manifest);
+  }
+  if (raw.Data().size() > kMaxManifestBytes) {
+    Fault("The disc's manifest of " + std::to_string(manifest.Size()) + " files and folders would be " +
+          std::to_string(raw.Data().size()) + " bytes, more than the " + std::to_string(kMaxManifestBytes >> 20) +
+          " MiB that the menu unpacks: the disc has too many files");
+  }
+  return raw.Data();
+}
 
 void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPem, const MasterOptions& options) {
   // "cd/" names the folder cd: without the trailing separator its name and
@@ -979,12 +1163,31 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
     isoRules.replace = options.force;
     CheckOutputPath(options.iso, isoRules);
   }
+  if (!ValidVolumeId(options.volumeId)) {
+    throw std::invalid_argument("the volume id is 1 to 16 of the characters A-Z, 0-9 and _");
+  }
+  if (!options.iso.empty() && options.force && fs::is_regular_file(options.iso, ec) && !IsIsoImage(options.iso)) {
+    refuse(Quoted(options.iso) + " exists and is not an image that --force could replace (an ISO 9660 file)");
+  }
   RegisterContainerClasses();
+  // Every fault before any work: the key, the whole source tree, xorriso.
+  Faults faults;
   TLbRSA rsa;
-  LoadPemKeyPair(ReadBytes(keyPem), rsa);
-
-  const SourceTree tree = CheckAndScanSource(src, keyPem, options.threads);
-  CheckThemeTable(src, tree);
+  try {
+    LoadPemKeyPair(ReadBytes(keyPem), rsa, options.keyPassphrase ? &*options.keyPassphrase : nullptr);
+  } catch (const ELbException& e) {
+    faults.push_back("The signing key " + Quoted(keyPem) + ": " + AnsiToUtf8(e.what()));
+  } catch (const ENativeFileError& e) {
+    faults.push_back(e.what());
+  }
+  CheckPrograms(options.programs, faults);
+  const SourceTree tree = CheckAndScanSource(src, keyPem, options.threads, faults);
+  CheckThemeTable(src, tree.numbers, faults);
+  if (!options.iso.empty() && !ProgramFound("xorriso")) {
+    faults.push_back("xorriso is not installed; it writes the image of --iso (Debian package xorriso)");
+  }
+  if (!faults.empty()) throw EMasteringError(std::move(faults));
+  const std::int64_t date = options.date ? *options.date : static_cast<std::int64_t>(std::time(nullptr));
 
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
@@ -1003,7 +1206,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   WriteAutorun(cd.path(), digests);
   // The notices of the libraries inside the menu programs go with them.
   if (WriteNotices(cd.path())) digests.erase(std::string(kNoticesFile));
-  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, options.threads);
+  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, date, options.threads);
 
   // The image is written beside its final name and renamed once the CD root
   // is in place.
@@ -1011,8 +1214,23 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   if (!options.iso.empty()) {
     Progress(options, "image", 0, 1);
     iso = std::make_unique<TOutputFile>(options.iso, isoRules);
-    WriteIso(cd.path(), iso->PartialPath());
+    WriteIso(cd.path(), iso->PartialPath(), options);
     Progress(options, "image", 1, 1);
+    // Read back as the readers' systems read the pressed disc: an image whose
+    // Joliet or Rock Ridge tree differs from the manifest is no master.
+    Progress(options, "readback", 0, 1);
+    const std::string failures = VerifyImageTrees(iso->PartialPath());
+    if (!failures.empty()) {
+      std::vector<std::string> lines;
+      for (std::size_t start = 0; start <= failures.size();) {
+        const std::size_t end = std::min(failures.find('\n', start), failures.size());
+        lines.push_back("The image " + Quoted(options.iso) + " does not verify in its " +
+                        failures.substr(start, end - start));
+        start = end + 1;
+      }
+      throw EMasteringError(std::move(lines));
+    }
+    Progress(options, "readback", 1, 1);
   }
   if (replaceOut) {
     // The old CD root and the new one change places in one step; the old one

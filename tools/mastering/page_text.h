@@ -8,16 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/output_file.h"
+#include "tools/mastering/mastering_error.h"
 
 namespace veridon::edition {
-
-// A fault of the source tree; the message (UTF-8) names the file by its
-// native name.
-class EMasteringError : public std::runtime_error, public Utf8Message {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct PageText {
   std::string title;                // Windows-1252, blanks collapsed and trimmed

@@ -11,6 +11,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/cli/cli.h"
+#include "tools/mastering/mastering_error.h"
 #include "tools/veridon_cd/verbs.h"
 
 namespace veridon::cd {
@@ -86,6 +87,10 @@ int Main(int argc, char** argv) {
     } catch (const OutputError& e) {
       program.PrintError(e.what());
       return cli::kExitTrouble;
+    } catch (const edition::EMasteringError& e) {
+      // Every fault of the source tree, a line each.
+      for (const std::string& fault : e.Faults()) program.PrintError(fault);
+      return Finish(program, cli::kExitFailure);
     } catch (const std::exception& e) {
       // Messages are Windows-1252, but those that name native files by their
       // own names are UTF-8 already.

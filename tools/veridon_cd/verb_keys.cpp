@@ -30,7 +30,7 @@ std::string FirstLine(const std::string& text) {
 // the file that --passphrase-file names.
 std::string Passphrase(const std::string& passphraseFile) {
   if (passphraseFile.empty()) return config::ArchivePassword();
-  return FirstLine(ReadWholeFile(PathArgument(passphraseFile)));
+  return ReadPassphraseFile(passphraseFile);
 }
 
 void AddPassphraseFile(cli::Command& line, std::string& target) {
@@ -157,5 +157,7 @@ const Verb kEncryptControlVerb{"encrypt-control", "encrypt-control [--force] KEY
                                "encodes an archive into a control file with the private key", &DefineEncryptControl};
 const Verb kDecryptControlVerb{"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
                                "decodes a control file with a key file", &DefineDecryptControl};
+
+std::string ReadPassphraseFile(const std::string& file) { return FirstLine(ReadWholeFile(PathArgument(file))); }
 
 }  // namespace veridon::cd

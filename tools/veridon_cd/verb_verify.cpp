@@ -25,6 +25,7 @@
 #include "platform/stream.h"
 #include "platform/tempdir.h"
 #include "platform/terminal.h"
+#include "tools/mastering/disc_image.h"
 #include "tools/veridon_cd/verbs.h"
 #include "tools/veridon_cd/verify_report.h"
 #include "verify/autorun_check.h"
@@ -110,15 +111,14 @@ struct VerifyArgs {
   std::string root;
   bool verbose = false;
   bool json = false;
+  bool joliet = false, rockRidge = false;
   CheckOptions options;
 };
 
-int Verify(VerifyArgs& a) {
-  const std::string& root = a.root;
-  CheckOptions& options = a.options;
-  std::error_code error;
-  std::filesystem::current_path(std::filesystem::path(root), error);
-  if (error) throw UnreadableData("cannot enter the CD root " + root + ": " + error.message());
+// One run of the verification, of the current directory or of `source`.
+VerifyOutcome VerifyOnce(VerifyArgs& a, CdSource* source) {
+  CheckOptions options = a.options;
+  options.source = source;
 
   // The pipeline's temporary files have fixed names; a folder of this run's
   // own keeps two verifications at once (or the menu) from taking each
@@ -127,10 +127,15 @@ int Verify(VerifyArgs& a) {
   // that comes while it is being made; declared first, so that it is
   // deregistered only after the folder has gone.
   std::filesystem::path folder;
+  // The base of the temporary folders as it was, for the next run.
+  struct RestoreBase {
+    std::filesystem::path base = TempBase();
+    ~RestoreBase() { SetTempBase(base); }
+  } restoreBase;
   TRemoveOnInterrupt removeOnInterrupt;
   removeOnInterrupt.Create([&] {
     try {
-      folder = CreateUniqueFolder(TempBase(), "veridon-verify-");
+      folder = CreateUniqueFolder(restoreBase.base, "veridon-verify-");
     } catch (const EFileError& e) {
       throw UnreadableData("cannot make a temporary folder: " + AnsiToUtf8(e.what()));
     }
@@ -159,10 +164,60 @@ int Verify(VerifyArgs& a) {
   if (status.WriteError() != 0) {
     throw OutputError(std::string("cannot write the output: ") + std::strerror(status.WriteError()));
   }
-
   outcome.verified = !IsInstallationFailed();
   outcome.findings = std::move(check.Findings);
   outcome.coverage = check.Coverage;
+  return outcome;
+}
+
+// An image is verified in each of its trees as its readers' systems read
+// the pressed disc, every tree with the same checks and messages as a CD
+// root; the disc verifies when every tree does. As JSON: an object with the
+// outcome of each tree checked, {"joliet": {...}, "rock_ridge": {...}}.
+int VerifyImage(VerifyArgs& a, const std::filesystem::path& image) {
+  std::vector<edition::DiscTree> trees;
+  if (a.joliet || !a.rockRidge) trees.push_back(edition::DiscTree::Joliet);
+  if (a.rockRidge || !a.joliet) trees.push_back(edition::DiscTree::RockRidge);
+  bool verified = true;
+  std::string json;
+  for (edition::DiscTree tree : trees) {
+    std::unique_ptr<CdSource> source;
+    try {
+      source = edition::OpenDiscImage(image, tree);
+    } catch (const EFileError& e) {
+      throw UnreadableData(AnsiToUtf8(e.what()));
+    }
+    const std::string name(edition::DiscTreeName(tree));
+    if (!a.json) Print("veridon-cd verify: the " + name + "\n");
+    InstallationFailed = false;
+    const VerifyOutcome outcome = VerifyOnce(a, source.get());
+    verified = verified && outcome.verified;
+    if (a.json) {
+      std::string one = VerifyJson(outcome);
+      while (!one.empty() && one.back() == '\n') one.pop_back();
+      json += std::string(json.empty() ? "{" : ", ") + "\"" + (tree == edition::DiscTree::Joliet ? "joliet" : "rock_ridge") +
+              "\": " + one;
+    } else if (outcome.verified) {
+      Print("veridon-cd verify: " + VerdictLine(outcome) + " in its " + name + "\n");
+    } else {
+      std::fflush(stdout);
+      for (const CheckFinding& finding : outcome.findings) std::cerr << "veridon-cd verify: " << FindingLine(finding) << "\n";
+      std::cerr << "veridon-cd verify: " << VerdictLine(outcome) << " in its " << name << "\n";
+    }
+  }
+  if (a.json) Print(json + "}\n");
+  return verified ? cli::kExitSuccess : cli::kExitFailure;
+}
+
+int Verify(VerifyArgs& a) {
+  const std::string& root = a.root;
+  std::error_code error;
+  const std::filesystem::path path(root);
+  if (std::filesystem::is_regular_file(path, error)) return VerifyImage(a, path);
+  if (a.joliet || a.rockRidge) throw UsageError{"--joliet and --rock-ridge choose a tree of an image, not of a CD root"};
+  std::filesystem::current_path(path, error);
+  if (error) throw UnreadableData("cannot enter the CD root " + root + ": " + error.message());
+  const VerifyOutcome outcome = VerifyOnce(a, nullptr);
   const int exitStatus = outcome.verified ? cli::kExitSuccess : cli::kExitFailure;
   if (a.json) {
     Print(VerifyJson(outcome));
@@ -179,8 +234,10 @@ int Verify(VerifyArgs& a) {
 
 VerbRun DefineVerify(cli::Command& line) {
   auto a = std::make_shared<VerifyArgs>();
-  line.Argument("CDROOT", a->root, "the root folder of the CD")
+  line.Argument("CDROOT", a->root, "the root folder of the CD, or an ISO 9660 image of it")
       .Flag("--all", a->options.hashAll, "check every listed file instead of 50 samples")
+      .Flag("--joliet", a->joliet, "of an image, only the Joliet tree (as Windows reads the disc)")
+      .Flag("--rock-ridge", a->rockRidge, "of an image, only the Rock Ridge tree (as Linux reads the disc)")
       .Flag("--json", a->json, "print the verdict, what was checked and each finding as JSON on stdout")
       .Flag("-v,--verbose", a->verbose, "the verification's diagnostic messages on stderr");
   return [a] { return Verify(*a); };
@@ -188,7 +245,7 @@ VerbRun DefineVerify(cli::Command& line) {
 
 }  // namespace
 
-const Verb kVerifyVerb{"verify", "verify CDROOT [--all] [--json] [--verbose]",
+const Verb kVerifyVerb{"verify", "verify CDROOT|IMAGE [--all] [--joliet|--rock-ridge] [--json] [--verbose]",
                        "checks a CD against its signed manifest as the menu does; exit 0 when it verifies",
                        &DefineVerify};
 

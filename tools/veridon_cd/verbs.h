@@ -50,6 +50,10 @@ extern const Verb kVerifyVerb;
 // lookup could match to some other file.
 std::string PathArgument(const std::string& utf8);
 
+// The passphrase in the file that --passphrase-file names (UTF-8): its first
+// line.
+std::string ReadPassphraseFile(const std::string& file);
+
 // A wrong command line that only the verb can see: the message and the
 // verb's usage go to stderr, exit 2.
 struct UsageError {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tools/mastering/disc_image.h"
 #include "tools/mastering/master.h"
 #include "tools/mastering/sample_edition.h"
 
@@ -50,5 +51,10 @@ void MasterCd(const std::filesystem::path&, const std::filesystem::path&, const 
 }
 
 void MakeSampleEdition(const std::filesystem::path&, const SampleOptions&) { RunFullProgram(); }
+
+// Images are read in the full program, which links the ISO 9660 library.
+std::unique_ptr<CdSource> OpenDiscImage(const std::filesystem::path&, DiscTree) { RunFullProgram(); }
+
+std::string_view DiscTreeName(DiscTree) { return {}; }
 
 }  // namespace veridon::edition
