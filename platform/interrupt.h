@@ -35,6 +35,14 @@ class TRemoveOnInterrupt {
   // raises propagates, with nothing registered.
   void Create(const std::function<std::filesystem::path()>& make);
   void Clear();
+  // Calls putInPlace, which moves the registered path to its final name, and
+  // then deregisters the path, as one step for an interrupt: an interrupt that
+  // is being handled removes the path and putInPlace never runs (the process
+  // ends first); a later one leaves the final name alone. With keep the path
+  // stays registered (it then holds what was moved out of the way, such as an
+  // exchanged older folder). putInPlace must not use TRemoveOnInterrupt;
+  // what it raises propagates, with the path still registered.
+  void PutInPlace(const std::function<void()>& putInPlace, bool keep = false);
 
  private:
   std::uint64_t id_ = 0;

@@ -127,6 +127,15 @@ void TStopOnInterrupt::Clear() {
   id_ = 0;
 }
 
+void TRemoveOnInterrupt::PutInPlace(const std::function<void()>& putInPlace, bool keep) {
+  Registry& registry = Paths();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  putInPlace();
+  if (keep || id_ == 0) return;
+  registry.paths.erase(id_);
+  id_ = 0;
+}
+
 void TRemoveOnInterrupt::Clear() {
   if (id_ == 0) return;
   Registry& registry = Paths();

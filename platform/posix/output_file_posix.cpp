@@ -149,14 +149,19 @@ void TOutputFile::Commit() {
   // Whatever appeared under the name while the work ran is held to the same
   // rules; without leave to replace, the rename itself refuses an existing name.
   CheckOutputPath(out_, rules_);
-  int renamed = ::renameat2(AT_FDCWD, partial_.c_str(), AT_FDCWD, out_.c_str(), rules_.replace ? 0 : RENAME_NOREPLACE);
-  if (renamed != 0 && !rules_.replace && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace rename: a hard link never replaces.
-    renamed = ::link(partial_.c_str(), out_.c_str());
-    if (renamed == 0) ::unlink(partial_.c_str());
-  }
+  // Renamed and deregistered as one step for an interrupt, which otherwise
+  // could remove the file while it is being put in place, or after.
+  int renamed = 0;
+  onInterrupt_.PutInPlace([&] {
+    renamed = ::renameat2(AT_FDCWD, partial_.c_str(), AT_FDCWD, out_.c_str(), rules_.replace ? 0 : RENAME_NOREPLACE);
+    if (renamed != 0 && !rules_.replace && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace rename: a hard link never replaces.
+      renamed = ::link(partial_.c_str(), out_.c_str());
+      if (renamed == 0) ::unlink(partial_.c_str());
+    }
+    err = renamed != 0 ? errno : 0;
+  }, true);
   if (renamed != 0) {
-    err = errno;
     if (err == EEXIST) Refuse(out_, "The file exists (--force replaces it)");
     Fail(out_, "Cannot create file", err);
   }

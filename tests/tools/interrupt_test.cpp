@@ -148,5 +148,55 @@ TEST_F(Interrupted, VerbsRemoveTheirWorkInProgressAndEndByTheSignal) {
   }
 }
 
+// The files below a folder, 0 while it cannot be read (it is being removed).
+std::size_t FilesBelow(const fs::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto e = fs::recursive_directory_iterator(folder, ec); !ec && e != fs::recursive_directory_iterator();
+       e.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
+// sample interrupted at moments from its start to its last file: a run ended
+// by the signal leaves neither OUT nor its work in progress, and one that was
+// done before the signal came left OUT whole.
+TEST(InterruptedSample, LeavesNothingBehind) {
+  test::TempFolder dir;
+  // Interrupted after these many files of the work in progress; 0: once the
+  // last file of the tree (the collected proclamations) is being written.
+  for (const std::size_t files : {1u, 40u, 120u, 200u, 0u, 0u, 0u}) {
+    const fs::path out = dir.path() / "src";
+    const pid_t pid = Start(dir.path(), {"sample", out.string(), "--proclamations", "40", "--threads", "2"}, dir.path());
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool reached = false; !reached && std::chrono::steady_clock::now() < deadline;) {
+      for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".src.partial-") == std::string::npos && name != "src") continue;
+        reached = files == 0 ? fs::exists(e.path() / "05_Veridon" / "All Proclamations.pdf")
+                             : FilesBelow(e.path()) >= files;
+      }
+      if (waitpid(pid, nullptr, WNOHANG) == pid) goto ended;  // done before the moment came
+      std::this_thread::yield();
+    }
+    kill(pid, SIGTERM);
+    {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(Left(dir.path(), "src"), std::vector<std::string>{}) << files;
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << files;
+        EXPECT_TRUE(fs::exists(out / "05_Veridon" / "All Proclamations.pdf")) << files;
+        EXPECT_EQ(Left(dir.path(), ".src.partial-"), std::vector<std::string>{}) << files;
+      }
+    }
+  ended:
+    fs::remove_all(out);
+  }
+}
+
 }  // namespace
 }  // namespace veridon::edition

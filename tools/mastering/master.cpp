@@ -129,9 +129,12 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   const fs::path& path() const { return path_; }
-  void Keep() {
-    onInterrupt_.Clear();
-    path_.clear();
+  // Moves the folder to its final name (putInPlace), as one step for an
+  // interrupt (TRemoveOnInterrupt::PutInPlace). With exchanged, the folder's
+  // name then holds what was there before, and is removed as ever.
+  void PutInPlace(const std::function<void()>& putInPlace, bool exchanged = false) {
+    onInterrupt_.PutInPlace(putInPlace, exchanged);
+    if (!exchanged) path_.clear();
   }
 
  private:
@@ -1236,13 +1239,14 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
     // The old CD root and the new one change places in one step; the old one
     // is then removed where the new one was built.
     std::string reason;
-    if (!ExchangePaths(cd.path(), out, reason)) {
-      throw ENativeFileError("Cannot replace the CD root " + Quoted(out) + ". " + reason);
-    }
+    bool exchanged = false;
+    cd.PutInPlace([&] { exchanged = ExchangePaths(cd.path(), out, reason); }, true);
+    if (!exchanged) throw ENativeFileError("Cannot replace the CD root " + Quoted(out) + ". " + reason);
   } else {
-    if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above
-    fs::rename(cd.path(), out);
-    cd.Keep();
+    cd.PutInPlace([&] {
+      if (fs::exists(out, ec)) fs::remove(out);  // an empty folder, checked above
+      fs::rename(cd.path(), out);
+    });
   }
   if (iso) iso->Commit();
 }

@@ -449,11 +449,14 @@ class PartialFolder {
   PartialFolder& operator=(const PartialFolder&) = delete;
   const fs::path& path() const { return path_; }
   // Renames the folder to `out`, which is missing or an empty folder.
+  // An interrupt that comes meanwhile removes the folder and the rename
+  // never happens; the threads that write the tree are done by now.
   void PutInPlace(const fs::path& out) {
-    std::error_code ec;
-    fs::remove(out, ec);  // an empty folder, checked before
-    fs::rename(path_, out);
-    onInterrupt_.Clear();
+    onInterrupt_.PutInPlace([&] {
+      std::error_code ec;
+      fs::remove(out, ec);  // an empty folder, checked before
+      fs::rename(path_, out);
+    });
     path_.clear();
   }
 
