@@ -74,34 +74,29 @@ std::string ControlArchive(std::string_view manifest, std::string_view password,
 
   const auto compressed = static_cast<std::uint32_t>(data.size());
   const auto size = static_cast<std::uint32_t>(manifest.size());
+  // The fields that the local header and the central directory's entry share.
+  const auto putEntryFields = [&](std::string& out) {
+    Put16(out, kVersionNeeded);
+    Put16(out, kFlagEncrypted);
+    Put16(out, kDeflated);
+    Put16(out, dos & 0xFFFF);
+    Put16(out, dos >> 16);
+    Put32(out, deflated.crc);
+    Put32(out, compressed);
+    Put32(out, size);
+    Put16(out, static_cast<std::uint32_t>(kEntryName.size()));
+    Put16(out, 0);  // extra field
+  };
   std::string out;
   out.reserve(30 + kEntryName.size() + data.size() + 46 + kEntryName.size() + 22);
   Put32(out, 0x04034b50);
-  Put16(out, kVersionNeeded);
-  Put16(out, kFlagEncrypted);
-  Put16(out, kDeflated);
-  Put16(out, dos & 0xFFFF);
-  Put16(out, dos >> 16);
-  Put32(out, deflated.crc);
-  Put32(out, compressed);
-  Put32(out, size);
-  Put16(out, static_cast<std::uint32_t>(kEntryName.size()));
-  Put16(out, 0);  // extra field
+  putEntryFields(out);
   out.append(kEntryName);
   out += data;
   const auto centralStart = static_cast<std::uint32_t>(out.size());
   Put32(out, 0x02014b50);
   Put16(out, kVersionMadeBy);
-  Put16(out, kVersionNeeded);
-  Put16(out, kFlagEncrypted);
-  Put16(out, kDeflated);
-  Put16(out, dos & 0xFFFF);
-  Put16(out, dos >> 16);
-  Put32(out, deflated.crc);
-  Put32(out, compressed);
-  Put32(out, size);
-  Put16(out, static_cast<std::uint32_t>(kEntryName.size()));
-  Put16(out, 0);  // extra field
+  putEntryFields(out);
   Put16(out, 0);  // comment
   Put16(out, 0);  // disk
   Put16(out, 0);  // internal attributes
