@@ -4,8 +4,6 @@ extern "C" {
 #include <libisofs/libisofs.h>
 }
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -25,6 +23,10 @@ extern "C" {
 namespace veridon::edition {
 namespace fs = std::filesystem;
 namespace {
+
+// The permission bits of others in a Rock Ridge mode (POSIX).
+constexpr unsigned kOthersRead = 04;
+constexpr unsigned kOthersSearch = 01;
 
 std::string IsoMessage(int code) {
   const char* text = iso_error_to_msg(code);
@@ -138,7 +140,7 @@ class DiscImageSource : public CdSource {
     const std::string name(path);
     if (node == nullptr) throw EFileError("Cannot open file \"" + name + "\". No such file or directory");
     if (node->kind != CdEntryKind::File) throw EFileError("Cannot open file \"" + name + "\". Not a regular file");
-    if (!MayOthers(*node, S_IROTH)) throw EFileError("Cannot open file \"" + name + "\". Permission denied");
+    if (!MayOthers(*node, kOthersRead)) throw EFileError("Cannot open file \"" + name + "\". Permission denied");
     return std::make_unique<ImageFileStream>(iso_file_get_stream(node->file), name);
   }
 
@@ -175,14 +177,14 @@ class DiscImageSource : public CdSource {
   }
 
   // Joliet has no permissions: Windows reads every name and every file.
-  bool MayOthers(const Node& node, mode_t bit) const { return tree_ == DiscTree::Joliet || (node.mode & bit) != 0; }
+  bool MayOthers(const Node& node, unsigned bit) const { return tree_ == DiscTree::Joliet || (node.mode & bit) != 0; }
 
   const Node* Find(std::string_view path) {
     const auto cached = found_.find(std::string(path));
     if (cached != found_.end()) return cached->second;
     const Node* node = &nodes_[0];
     for (std::string_view part : SplitPathParts(path)) {
-      if (node->kind != CdEntryKind::Folder || !MayOthers(*node, S_IXOTH)) {
+      if (node->kind != CdEntryKind::Folder || !MayOthers(*node, kOthersSearch)) {
         node = nullptr;
         break;
       }
@@ -196,7 +198,7 @@ class DiscImageSource : public CdSource {
         if (variant == nullptr && AnsiSameText(nodes_[i].name, part)) variant = &nodes_[i];
       }
       // A name of another letter case is found by listing the folder.
-      if (exact == nullptr && !MayOthers(*node, S_IROTH)) variant = nullptr;
+      if (exact == nullptr && !MayOthers(*node, kOthersRead)) variant = nullptr;
       node = exact != nullptr ? exact : variant;
       if (node == nullptr) break;
     }
@@ -205,7 +207,7 @@ class DiscImageSource : public CdSource {
   }
 
   void WalkFolder(std::size_t folder, const std::string& rel, std::vector<std::string>& out) const {
-    if (!MayOthers(nodes_[folder], S_IROTH) || !MayOthers(nodes_[folder], S_IXOTH)) return;
+    if (!MayOthers(nodes_[folder], kOthersRead) || !MayOthers(nodes_[folder], kOthersSearch)) return;
     for (std::size_t i : nodes_[folder].children) {
       const Node& node = nodes_[i];
       if (WalkSkips(node.name)) continue;

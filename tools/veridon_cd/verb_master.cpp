@@ -22,7 +22,7 @@ VerbRun DefineMaster(cli::Command& line) {
     edition::MasterOptions options;
   };
   auto a = std::make_shared<Args>();
-  line.Argument("SRC", a->src, "the source tree (its folders and files: docs/PUBLISHING.md)")
+  line.Argument("SRC", a->src, "the source tree")
       .Argument("OUT", a->out, "the CD root to build; must not exist or be an empty folder")
       .Text("--key", a->key, "KEY.pem", "the private key that signs the manifest", true)
       .Text("--passphrase-file", a->passphraseFile, "F",
