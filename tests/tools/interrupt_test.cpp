@@ -159,41 +159,54 @@ std::size_t FilesBelow(const fs::path& folder) {
   return n;
 }
 
-// sample interrupted at moments from its start to its last file: a run ended
-// by the signal leaves neither OUT nor its work in progress, and one that was
-// done before the signal came left OUT whole.
-TEST(InterruptedSample, LeavesNothingBehind) {
+// sample interrupted at moments from its start to its last file leaves no
+// work in progress, and OUT only whole: when the signal came after the tree
+// was put in place (it never is half written, nor empty).
+TEST(InterruptedSample, LeavesNothingOrTheWholeTree) {
   test::TempFolder dir;
+  const std::vector<std::string> args = {"sample", (dir.path() / "src").string(), "--proclamations", "40",
+                                         "--threads", "2"};
+  const fs::path whole = dir.path() / "whole";
+  {
+    std::vector<std::string> first = args;
+    first[1] = whole.string();
+    const pid_t pid = Start(dir.path(), first, dir.path());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::size_t files = FilesBelow(whole);
   // Interrupted after these many files of the work in progress; 0: once the
   // last file of the tree (the collected proclamations) is being written.
-  for (const std::size_t files : {1u, 40u, 120u, 200u, 0u, 0u, 0u}) {
+  for (const std::size_t after : {std::size_t{1}, files / 4, files / 2, files - 1, std::size_t{0}, std::size_t{0},
+                                  std::size_t{0}}) {
     const fs::path out = dir.path() / "src";
-    const pid_t pid = Start(dir.path(), {"sample", out.string(), "--proclamations", "40", "--threads", "2"}, dir.path());
+    const pid_t pid = Start(dir.path(), args, dir.path());
     ASSERT_GT(pid, 0);
+    bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (bool reached = false; !reached && std::chrono::steady_clock::now() < deadline;) {
+    for (bool reached = false; !reached && !ended && std::chrono::steady_clock::now() < deadline;) {
       for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string name = e.path().filename().string();
         if (name.find(".src.partial-") == std::string::npos && name != "src") continue;
-        reached = files == 0 ? fs::exists(e.path() / "05_Veridon" / "All Proclamations.pdf")
-                             : FilesBelow(e.path()) >= files;
+        reached = after == 0 ? fs::exists(e.path() / "05_Veridon" / "All Proclamations.pdf") : FilesBelow(e.path()) >= after;
       }
-      if (waitpid(pid, nullptr, WNOHANG) == pid) goto ended;  // done before the moment came
+      ended = waitpid(pid, nullptr, WNOHANG) == pid;  // done before the moment came
       std::this_thread::yield();
     }
-    kill(pid, SIGTERM);
-    {
+    if (!ended) {
+      kill(pid, SIGTERM);
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      if (WIFSIGNALED(status)) {
-        EXPECT_EQ(Left(dir.path(), "src"), std::vector<std::string>{}) << files;
-      } else {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << files;
-        EXPECT_TRUE(fs::exists(out / "05_Veridon" / "All Proclamations.pdf")) << files;
-        EXPECT_EQ(Left(dir.path(), ".src.partial-"), std::vector<std::string>{}) << files;
-      }
+      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << after;
     }
-  ended:
+    EXPECT_EQ(Left(dir.path(), ".src.partial-"), std::vector<std::string>{}) << after;
+    if (fs::exists(out)) {
+      EXPECT_EQ(FilesBelow(out), files) << after << ": OUT is not whole";
+      EXPECT_EQ(fs::file_size(out / "05_Veridon" / "All Proclamations.pdf"),
+                fs::file_size(whole / "05_Veridon" / "All Proclamations.pdf"))
+          << after;
+    }
     fs::remove_all(out);
   }
 }
