@@ -84,8 +84,8 @@ TEST_F(DiscImage, AMasteredImageVerifiesInBothTrees) {
   TempFolder work;
   const test::ToolResult r = test::RunVeridonCd(work.path(), {"verify", (Dir() / "cd.iso").string(), "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("the CD verified in its Joliet tree (as Windows reads it)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("the CD verified in its Rock Ridge tree (as Linux reads it)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Joliet tree (as Windows reads it): the CD verified"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Rock Ridge tree (as Linux reads it): the CD verified"), std::string::npos) << r.out;
   // The sample's files are its owner's alone (0600), as written: the image
   // gives every reader the right to read them.
   EXPECT_EQ(Shell("xorriso -indev " + Q(Dir() / "cd.iso") +

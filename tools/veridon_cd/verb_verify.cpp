@@ -198,11 +198,11 @@ int VerifyImage(VerifyArgs& a, const std::filesystem::path& image) {
       json += std::string(json.empty() ? "{" : ", ") + "\"" + (tree == edition::DiscTree::Joliet ? "joliet" : "rock_ridge") +
               "\": " + one;
     } else if (outcome.verified) {
-      Print("veridon-cd verify: " + VerdictLine(outcome) + " in its " + name + "\n");
+      Print("veridon-cd verify: " + name + ": " + VerdictLine(outcome) + "\n");
     } else {
       std::fflush(stdout);
       for (const CheckFinding& finding : outcome.findings) std::cerr << "veridon-cd verify: " << FindingLine(finding) << "\n";
-      std::cerr << "veridon-cd verify: " << VerdictLine(outcome) << " in its " << name << "\n";
+      std::cerr << "veridon-cd verify: " << name << ": " << VerdictLine(outcome) << "\n";
     }
   }
   if (a.json) Print(json + "}\n");
