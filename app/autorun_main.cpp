@@ -209,7 +209,7 @@ void TfrmMain::CreateMenu() {
 }
 
 std::string TfrmMain::DataArchivePath() {
-  return AddBackslash(GetCurrentDirWithBackslash()) + LoadResString(resDataFolder) + "\\data.zip";
+  return LoadResString(resDataFolder) + "\\data.zip";
 }
 
 void TfrmMain::FormCreate() {
@@ -258,15 +258,15 @@ void TfrmMain::FormActivate() {
 void TfrmMain::FormClose() {
   formCloseRan_ = true;
   if (!Unzip_.FileName().empty()) Unzip_.SetFileName({});
-  std::string tempDir;
+  std::filesystem::path tempDir;
   try {
-    tempDir = AddBackslash(GetTempDir());
+    tempDir = GetTempDir();
   } catch (const std::exception&) {
     return;  // no temporary folder of ours, so no print files either
   }
   // Also catches print files that earlier runs left behind; one still open
   // elsewhere cannot be deleted and stays.
-  for (const std::string& name : FindFiles(tempDir + "kw*.pdf")) DeleteFile(tempDir + name);
+  for (const std::filesystem::path& file : FindNativeFiles(tempDir, "kw*.pdf")) DeleteNativeFile(file);
 }
 
 void TfrmMain::Timer1Timer() {

@@ -23,7 +23,8 @@ class TfrmMain {
   // The window as data: frame, size, font, colours and every control.
   static ui::FormDesc Layout();
   // The data archive that FormCreate opens: data.zip in the data folder of
-  // the current directory.
+  // the CD root, as a CD path (relative to the current directory, which is
+  // the CD root, so that it opens whatever letters the folder's name holds).
   static std::string DataArchivePath();
 
   // Builds the window (hidden) and runs FormCreate.

@@ -1,6 +1,5 @@
 #include "app/documents.h"
 
-#include "app/kwtools.h"
 #include "app/state.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
@@ -8,14 +7,13 @@
 
 namespace veridon {
 
-DocumentRequest MakeDocumentRequest(std::string_view currentDir, std::string_view path) {
-  const std::string fullPath = AddBackslash(currentDir) + std::string(path);
+DocumentRequest MakeDocumentRequest(const std::filesystem::path& currentDir, std::string_view path) {
+  const std::filesystem::path full = ResolvePathIn(currentDir, path);
   DocumentRequest request;
-  // The folder is the full path up to its last "\"; a path without a folder of
-  // its own therefore lands in the current directory.
-  request.workingDir = AddBackslash(fullPath.substr(0, fullPath.rfind('\\')));
-  const auto slash = path.rfind('\\');
-  request.name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  // The folder is the full path up to its last separator; a path without a
+  // folder of its own therefore lands in the current directory.
+  request.workingDir = full.parent_path() / "";
+  request.name = full.filename();
   return request;
 }
 
@@ -24,7 +22,7 @@ void OpenDocument(std::string_view path) {
     GetApplication().Terminate();
     return;
   }
-  const DocumentRequest request = MakeDocumentRequest(GetCurrentDir(), path);
+  const DocumentRequest request = MakeDocumentRequest(CurrentFolder(), path);
   GetShell().Execute("open", request.name, request.workingDir);
 }
 

@@ -5,7 +5,7 @@
 
 namespace veridon {
 
-std::string GetTempDir() { return SystemTempDir(); }
+std::filesystem::path GetTempDir() { return SystemTempDir(); }
 
 std::string AddBackslash(std::string_view path) {
   if (path.empty() || path.back() == '\\') return std::string(path);

@@ -55,12 +55,12 @@ void ShowProclamation(std::string_view typedText) {
 void PrintProclamation(TAbUnZipper& unzip, std::string_view entryName) {
   if (entryName.empty() || !IsPlainName(entryName)) return;
   if (unzip.FindFile(entryName) < 0) return;
-  const std::string tempDir = AddBackslash(GetTempDir());
+  const std::filesystem::path tempDir = GetTempDir();
   unzip.ExtractFile(entryName);
-  const std::string printFile = tempDir + "kw" + std::string(entryName) + ".pdf";
+  const std::filesystem::path printFile = ResolvePathIn(tempDir, "kw" + std::string(entryName) + ".pdf");
   // Fails, unreported, when an earlier print left a file of that name: that
   // file is printed then.
-  RenameFile(tempDir + std::string(entryName), printFile);
+  RenameNativeFile(ResolvePathIn(tempDir, entryName), printFile);
   GetShell().Execute("print", printFile, tempDir);
 }
 

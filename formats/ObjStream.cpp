@@ -290,9 +290,13 @@ void TObjStream::WriteObject(const TObject* object) {
 }
 
 std::unique_ptr<TObject> TObjStream::ReadObjectFromFile(std::string_view path, std::uint8_t options) {
-  // Declared in this order so that they are released in the reverse one:
-  // the object stream, the buffered stream, the file.
   TFileStream file(path, TFileStream::Mode::OpenRead);
+  return ReadObjectFromFile(file, options);
+}
+
+std::unique_ptr<TObject> TObjStream::ReadObjectFromFile(TFileStream& file, std::uint8_t options) {
+  // Declared in this order so that they are released in the reverse one:
+  // the object stream, the buffered stream.
   const std::int64_t size = file.Seek(0, SeekOrigin::End);
   file.Seek(0, SeekOrigin::Begin);
   TBufferedInputStream buffered(&file, false, TBufferedInputStream::kDefaultBufferSize);

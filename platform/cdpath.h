@@ -113,8 +113,39 @@ void WalkNativeTree(const std::string& native, const std::function<bool(const Na
                     const std::function<void()>& leave);
 
 // The current directory as a system path in Windows-1252, without a trailing
-// separator (except at a drive or file-system root).
+// separator (except at a drive or file-system root). For messages and tests
+// only: a folder name with letters outside the code page comes back with "?"
+// in their place, so files are found through CurrentFolder instead.
 std::string GetCurrentDir();
+
+// Native paths for the folders the system names: the temporary folder, the
+// current directory, the program's own folder. Their names may hold any
+// letter the system allows (a reader's user name in Cyrillic, a disc copied
+// into a folder named in Greek), which Windows-1252 text could not carry; the
+// names inside them that the program makes or looks for are Windows-1252.
+
+// The native path of `path` below the native folder `folder` ("" is the
+// current directory), resolved as ResolvePath resolves it. Below a folder the
+// path is always read as relative to it: a leading separator or a drive
+// ("C:x") does not lead elsewhere.
+std::filesystem::path ResolvePathIn(const std::filesystem::path& folder, std::string_view path);
+// The current directory, and making a folder the current directory (false
+// when the system refuses).
+std::filesystem::path CurrentFolder();
+bool SetCurrentFolder(const std::filesystem::path& folder);
+// The folder that holds the running program's file; empty when the system
+// does not say.
+std::filesystem::path ProgramFolder();
+// FileExists, DeleteFile, RenameFile and FindFiles for native paths. FindFiles
+// here matches the names as Windows-1252 (a letter outside it as "?") and
+// gives the full native paths of the entries found.
+bool NativeFileExists(const std::filesystem::path& path);
+bool DeleteNativeFile(const std::filesystem::path& path);
+bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to);
+std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& folder, std::string_view mask);
+// A native path as Windows-1252 text for messages ("?" for a letter outside
+// the code page), with the system's own separator.
+std::string DisplayNativePath(const std::filesystem::path& path);
 
 // Whether c separates the parts of a path ("\", and "/" as well).
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

@@ -16,8 +16,9 @@ void SetShell(std::unique_ptr<Shell> shell) {
   if (shell) Installed() = std::move(shell);
 }
 
-void RecordingShell::Execute(std::string_view verb, std::string_view file, std::string_view workingDir) {
-  requests.push_back({std::string(verb), std::string(file), std::string(workingDir)});
+void RecordingShell::Execute(std::string_view verb, const std::filesystem::path& file,
+                             const std::filesystem::path& workingDir) {
+  requests.push_back({std::string(verb), file, workingDir});
 }
 
 }  // namespace veridon

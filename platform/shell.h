@@ -1,6 +1,7 @@
 // The desktop's verbs on a file: "open" and "print". The result is never examined.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,9 +12,11 @@ namespace veridon {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Carries out verb on file (a bare name or a full path, Windows-1252) with
-  // workingDir as the working directory, the window shown normally.
-  virtual void Execute(std::string_view verb, std::string_view file, std::string_view workingDir) = 0;
+  // Carries out verb on file (a bare name, found in the working directory, or
+  // a full path) with workingDir as the working directory, the window shown
+  // normally. Both are native paths, handed to the system as they are.
+  virtual void Execute(std::string_view verb, const std::filesystem::path& file,
+                       const std::filesystem::path& workingDir) = 0;
 };
 
 // The shell installed for the process (the system's unless a test installed
@@ -28,11 +31,12 @@ class RecordingShell : public Shell {
  public:
   struct Request {
     std::string verb;
-    std::string file;
-    std::string workingDir;
+    std::filesystem::path file;
+    std::filesystem::path workingDir;
     bool operator==(const Request&) const = default;
   };
-  void Execute(std::string_view verb, std::string_view file, std::string_view workingDir) override;
+  void Execute(std::string_view verb, const std::filesystem::path& file,
+               const std::filesystem::path& workingDir) override;
   std::vector<Request> requests;
 };
 

@@ -832,7 +832,7 @@ class EntryData {
 }  // namespace
 
 struct TAbUnZipper::Impl {
-  std::string baseDirectory;
+  std::filesystem::path baseDirectory;
   std::string fileName;
   std::string password;
   std::uint64_t maxEntrySize = 0;
@@ -849,7 +849,7 @@ struct TAbUnZipper::Impl {
     const std::string stored = archive->Name(index);
     const std::string bare = BareName(stored);
     if (bare.empty()) return "no file name";
-    const std::filesystem::path target = ResolvePath(AddSeparator(baseDirectory) + bare);
+    const std::filesystem::path target = ResolvePathIn(baseDirectory, bare);
     std::string failure = Copy(index, target);
     // A failed extraction leaves nothing under the entry's name, not even a
     // file left there by an earlier extraction.
@@ -861,11 +861,6 @@ struct TAbUnZipper::Impl {
       }
     }
     return failure;
-  }
-
-  static std::string AddSeparator(const std::string& dir) {
-    if (dir.empty() || dir.back() == '\\' || dir.back() == '/') return dir;
-    return dir + "\\";
   }
 
   // Where the entry's stored bytes begin: after its local header's fixed
@@ -1015,18 +1010,17 @@ struct TAbUnZipper::Impl {
 TAbUnZipper::TAbUnZipper() : impl_(std::make_unique<Impl>()) {}
 TAbUnZipper::~TAbUnZipper() { impl_->Close(); }
 
-void TAbUnZipper::SetBaseDirectory(std::string dir) { impl_->baseDirectory = std::move(dir); }
-const std::string& TAbUnZipper::BaseDirectory() const { return impl_->baseDirectory; }
+void TAbUnZipper::SetBaseDirectory(std::filesystem::path dir) { impl_->baseDirectory = std::move(dir); }
 const std::string& TAbUnZipper::FileName() const { return impl_->fileName; }
 void TAbUnZipper::SetPassword(std::string password) { impl_->password = std::move(password); }
 void TAbUnZipper::SetMaxEntrySize(std::uint64_t bytes) { impl_->maxEntrySize = bytes; }
 
 namespace {
 
-// Opens the archive read-only and reads its directory.
-std::unique_ptr<ZipArchive> OpenArchive(const std::string& path) {
-  if (!FileExists(path)) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
-  const std::filesystem::path native = ResolvePath(path);
+// Opens the archive at native read-only and reads its directory; messages
+// name it as path.
+std::unique_ptr<ZipArchive> OpenArchiveAt(const std::filesystem::path& native, const std::string& path) {
+  if (!NativeFileExists(native)) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
   auto notFound = [&] { return EZipError("Cannot open archive " + QuotedPath(path) + ": file not found"); };
   auto invalid = [&] { return EZipError(QuotedPath(path) + " is not a valid archive"); };
   auto cannot = [&](ZipStatus status) {
@@ -1062,6 +1056,8 @@ std::unique_ptr<ZipArchive> OpenArchive(const std::string& path) {
   if (read.code == ZIP_ER_READ || read.code == ZIP_ER_OPEN) throw cannot(read);
   throw invalid();
 }
+
+std::unique_ptr<ZipArchive> OpenArchive(const std::string& path) { return OpenArchiveAt(ResolvePath(path), path); }
 
 // The archive being opened ahead, if archive is valid; one not taken is
 // closed when another is opened ahead, and at exit.
@@ -1104,6 +1100,14 @@ void TAbUnZipper::SetFileName(std::string path) {
   std::future<std::unique_ptr<ZipArchive>> ahead = TakeOpenedAhead(path);
   impl_->archive = ahead.valid() ? ahead.get() : OpenArchive(path);
   impl_->fileName = std::move(path);
+}
+
+void TAbUnZipper::SetNativeFileName(const std::filesystem::path& native) {
+  impl_->Close();
+  if (native.empty()) return;
+  std::string shown = DisplayNativePath(native);
+  impl_->archive = OpenArchiveAt(native, shown);
+  impl_->fileName = std::move(shown);
 }
 
 int TAbUnZipper::FindFile(std::string_view name) const {

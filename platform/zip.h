@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,12 +28,14 @@ class TAbUnZipper {
   TAbUnZipper(const TAbUnZipper&) = delete;
   TAbUnZipper& operator=(const TAbUnZipper&) = delete;
 
-  // The folder into which entries are extracted.
-  void SetBaseDirectory(std::string dir);
-  const std::string& BaseDirectory() const;
+  // The folder into which entries are extracted, native.
+  void SetBaseDirectory(std::filesystem::path dir);
   // Opens the archive and reads its directory (EZipError: file not found, not
   // a valid archive); an empty name closes it.
   void SetFileName(std::string path);
+  // The same for an archive by its native path (the temporary folder's
+  // control archive); FileName() then gives it as Windows-1252 text.
+  void SetNativeFileName(const std::filesystem::path& native);
   const std::string& FileName() const;
   // Starts opening the archive at path on a thread of its own, so that its
   // directory is read while the program does other work. The next SetFileName

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "platform/cdpath.h"
 #include "platform/debuglog.h"
 #include "platform/digest.h"
+#include "platform/tempdir.h"
 #include "platform/thread.h"
 #include "platform/zip.h"
 #include "veridon_config.h"
@@ -46,8 +48,11 @@ std::atomic<int> runningChecks{0};
 
 bool IsFolderKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
 
-// Anything at all at the path: a file or a folder.
-bool PathTaken(std::string_view path) { return FileExists(path) || DirectoryExists(path); }
+// Anything at all at the path: a file, a folder or a link.
+bool PathTaken(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
 
 // What stands where a file must be: nothing, or something that is no file.
 CheckFinding::Kind AbsentKind(CdEntryKind kind) {
@@ -291,28 +296,32 @@ void TCheckInstallation::Execute() {
   // 4
   Report(resReadingFileSystem, 0);
   Report(resDecryptingControlFile, 5);
-  // 5: leftovers of an earlier run. A folder of that name blocks the run just
-  // as an undeletable file does.
-  std::string tempDir;
+  // 5: the run's temporary files, in a folder of its own inside the
+  // temporary directory, which no other run (a second start of the menu, a
+  // menu on another disc, veridon-cd) can hold. A file or folder in the way
+  // there blocks the run just as an undeletable leftover does.
+  std::optional<TRunFolder> runFolder;
+  std::filesystem::path work = options_.workFolder;
   try {
-    tempDir = AddBackslash(GetTempDir());
+    if (work.empty()) {
+      runFolder.emplace(GetTempDir());
+      work = runFolder->Path();
+    }
   } catch (const std::exception& e) {
-    // No temporary directory of our own (refused as unsafe): nothing can be
-    // decoded, and the run ends here like one with an undeletable leftover.
+    // No temporary directory of our own (refused as unsafe, or no folder can
+    // be made in it): nothing can be decoded, and the run ends here like one
+    // with an undeletable leftover.
     DebugLog.MessageWithData("Critical Error! No temp directory!", e.what());
     Find(CheckFinding::Kind::TemporaryFolder, {}, e.what());
     SetInstallationFailed();
     return;
   }
-  // Written as the system writes paths, so that the diagnostics name them as
-  // the user's own tools do ("/tmp/veridon-0/registry.zip", not a mix of "/"
-  // and "\"); the file calls take either separator.
-  const std::string archivePath = DisplayPath(tempDir + "registry.zip");
-  const std::string manifestPath = DisplayPath(tempDir + "registry.raw");
-  for (const std::string* path : {&archivePath, &manifestPath}) {
-    if (PathTaken(*path) && !DeleteFile(*path)) {
-      DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", *path);
-      Find(CheckFinding::Kind::TemporaryFolder, *path);
+  const std::filesystem::path archivePath = work / "registry.zip";
+  const std::filesystem::path manifestPath = work / "registry.raw";
+  for (const std::filesystem::path* path : {&archivePath, &manifestPath}) {
+    if (PathTaken(*path) && !DeleteNativeFile(*path)) {
+      DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", DisplayNativePath(*path));
+      Find(CheckFinding::Kind::TemporaryFolder, DisplayNativePath(*path));
       SetInstallationFailed();
       return;
     }
@@ -337,25 +346,25 @@ void TCheckInstallation::Execute() {
     } else if (Findings.empty()) {
       Find(CheckFinding::Kind::NoManifest, "registry.sig", e.what());
     }
-    for (const std::string* path : {&archivePath, &manifestPath}) {
-      if (FileExists(*path)) DeleteFile(*path);
-    }
+    for (const std::filesystem::path* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
   }
   // 10
   HideStatusDialog();
 }
 
-void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
+void TCheckInstallation::DecryptControlFile(const std::filesystem::path& archivePath) {
   try {
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = config::ArchivePassword();
     if (options_.source == nullptr) {
       rsa.DecryptionKey().LoadFromFile("keyspace.pub");
-      rsa.DecryptFile("registry.sig", archivePath);
+      TFileStream in("registry.sig", TFileStream::Mode::OpenRead);
+      TFileStream out(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
+      rsa.DecryptStream(in, out);
     } else {
       rsa.DecryptionKey().LoadFromBytes(ReadWhole(*options_.source, "keyspace.pub", kMaxKeyFileBytes));
       TMemoryStream control(ReadWhole(*options_.source, "registry.sig", kMaxControlFileBytes));
-      TFileStream archive(archivePath, TFileStream::Mode::Create);
+      TFileStream archive(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
       rsa.DecryptStream(control, archive);
     }
   } catch (const std::exception& e) {
@@ -365,33 +374,36 @@ void TCheckInstallation::DecryptControlFile(const std::string& archivePath) {
   }
 }
 
-void TCheckInstallation::UnpackManifest(const std::string& archivePath) {
+void TCheckInstallation::UnpackManifest(const std::filesystem::path& archivePath) {
   Report(resUnpackingFileInformation, 35);
   {
-    // Only the manifest is unpacked, under its bare name, into the temporary
-    // directory, and only up to a size that a manifest can have: nothing else
+    // Only the manifest is unpacked, under its bare name, into the run's
+    // folder, and only up to a size that a manifest can have: nothing else
     // in the archive is read, nothing else is left behind.
     TAbUnZipper unzip;
-    unzip.SetFileName(archivePath);
+    unzip.SetNativeFileName(archivePath);
     unzip.SetPassword(config::ArchivePassword());
-    unzip.SetBaseDirectory(GetTempDir());
+    unzip.SetBaseDirectory(archivePath.parent_path());
     unzip.SetMaxEntrySize(kMaxManifestBytes);
     unzip.ExtractFiles("registry.raw");
     unzip.SetFileName("");
   }
-  if (!DeleteFile(archivePath)) DebugLog.Message("Warning! Cannot delete " + archivePath + "!");
+  if (!DeleteNativeFile(archivePath)) DebugLog.Message("Warning! Cannot delete " + DisplayNativePath(archivePath) + "!");
 }
 
-void TCheckInstallation::ReadManifest(const std::string& manifestPath) {
+void TCheckInstallation::ReadManifest(const std::filesystem::path& manifestPath) {
   Report(resReadingFileInformation, 50);
-  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromFile(manifestPath, {});
-  auto* map = dynamic_cast<DMap*>(object.get());
-  if (map == nullptr) {
-    throw std::runtime_error("The file information in " + DisplayPath(manifestPath) + " is not a DMap");
+  const std::string shown = DisplayNativePath(manifestPath);
+  std::unique_ptr<TObject> object;
+  {
+    TFileStream file(manifestPath, shown, TFileStream::Mode::OpenRead);
+    object = TObjStream::ReadObjectFromFile(file, {});
   }
+  auto* map = dynamic_cast<DMap*>(object.get());
+  if (map == nullptr) throw std::runtime_error("The file information in " + shown + " is not a DMap");
   object.release();
   Manifest.reset(map);
-  if (!DeleteFile(manifestPath)) DebugLog.Message("Warning! Cannot delete " + manifestPath + "!");
+  if (!DeleteNativeFile(manifestPath)) DebugLog.Message("Warning! Cannot delete " + shown + "!");
 }
 
 void TCheckInstallation::RunChecks() {

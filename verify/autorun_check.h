@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -93,6 +94,11 @@ struct CheckOptions {
   // files one after another; with openFile, the digests still go through
   // openFile). The source must outlive the run.
   CdSource* source = nullptr;
+  // The folder for the run's temporary files (native). Default (empty): a
+  // folder of the run's own inside the temporary directory (TRunFolder),
+  // removed at the end of the run. A folder given here is used as it is and
+  // kept.
+  std::filesystem::path workFolder;
 };
 
 class TCheckInstallation {
@@ -119,9 +125,9 @@ class TCheckInstallation {
   static bool Running();
 
   // The pipeline: control file and key file present, priority lowered, the
-  // control file decoded into the temporary directory, the manifest unpacked
-  // and read, the three checks, the progress window hidden. Its only result
-  // is InstallationFailed (and the diagnostics).
+  // control file decoded into a folder of the run's own in the temporary
+  // directory, the manifest unpacked and read, the three checks, the progress
+  // window hidden. Its only result is InstallationFailed (and the diagnostics).
   virtual void Execute();
 
   // The manifest checks; each logs why it fails, sets InstallationFailed and
@@ -156,9 +162,9 @@ class TCheckInstallation {
 
  private:
   void Report(int resourceId, std::int32_t percent);
-  void DecryptControlFile(const std::string& archivePath);
-  void UnpackManifest(const std::string& archivePath);
-  void ReadManifest(const std::string& manifestPath);
+  void DecryptControlFile(const std::filesystem::path& archivePath);
+  void UnpackManifest(const std::filesystem::path& archivePath);
+  void ReadManifest(const std::filesystem::path& manifestPath);
   void RunChecks();
   // The CD's paths, each folder resolved once per run.
   CdLookup& Cd();

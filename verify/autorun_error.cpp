@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/autorun_resource.h"
-#include "app/kwtools.h"
+#include "app/documents.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
 #include "platform/shell.h"
@@ -18,8 +18,8 @@ using ui::ControlKind;
 // examined and InstallationFailed is not tested: these files must open even
 // on a defective CD.
 void OpenCdFile(const std::string& relative) {
-  const std::string full = AddBackslash(GetCurrentDir()) + relative;
-  GetShell().Execute("open", ExtractFileName(relative), ExtractFilePath(full));
+  const DocumentRequest request = MakeDocumentRequest(CurrentFolder(), relative);
+  GetShell().Execute("open", request.name, request.workingDir);
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ bool StatOf(std::string_view path, struct stat& st) {
 
 }  // namespace
 
-std::filesystem::path ResolvePath(std::string_view path) {
-  std::filesystem::path result;
-  if (!path.empty() && IsSeparator(path.front())) result = "/";
+std::filesystem::path ResolvePathIn(const std::filesystem::path& folder, std::string_view path) {
+  std::filesystem::path result = folder;
+  if (folder.empty() && !path.empty() && IsSeparator(path.front())) result = "/";
   bool searching = true;  // false once a part was not found: the rest is kept as written
   for (std::string_view part : SplitParts(path)) {
     const std::string native = AnsiToUtf8(part);
@@ -91,54 +91,66 @@ std::filesystem::path ResolvePath(std::string_view path) {
   return result;
 }
 
-bool FileExists(std::string_view path) {
+std::filesystem::path ResolvePath(std::string_view path) { return ResolvePathIn({}, path); }
+
+bool NativeFileExists(const std::filesystem::path& path) {
   struct stat st;
-  return StatOf(path, st) && !S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+bool FileExists(std::string_view path) { return NativeFileExists(ResolvePath(path)); }
 
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return StatOf(path, st) && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> FindFiles(std::string_view mask) {
-  const std::string folder = ExtractFilePath(mask);
-  const std::string nameMask = ExtractFileName(mask);
-  std::vector<std::string> names;
-  const std::filesystem::path dir = ResolvePath(folder);
-  DirHandle d(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!d) return names;
+std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& folder, std::string_view mask) {
+  std::vector<std::filesystem::path> found;
+  DirHandle d(opendir(folder.empty() ? "." : folder.c_str()));
+  if (!d) return found;
   while (const dirent* e = readdir(d.get())) {
     const std::string_view raw = e->d_name;
     if (raw == "." || raw == "..") continue;
-    std::string name = Utf8ToAnsi(raw);
-    if (MatchesMask(name, nameMask)) names.push_back(std::move(name));
+    if (MatchesMask(Utf8ToAnsi(raw), mask)) found.push_back(folder / std::string(raw));
+  }
+  return found;
+}
+
+std::vector<std::string> FindFiles(std::string_view mask) {
+  std::vector<std::string> names;
+  for (const std::filesystem::path& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
+    names.push_back(Utf8ToAnsi(file.filename().string()));
   }
   return names;
 }
 
-bool DeleteFile(std::string_view path) {
-  const std::filesystem::path p = ResolvePath(path);
+// A link is deleted itself, never what it points to; a folder is not a file.
+bool DeleteNativeFile(const std::filesystem::path& path) {
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return unlink(p.c_str()) == 0;
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(path.c_str()) == 0;
 }
 
-bool RenameFile(std::string_view from, std::string_view to) {
-  const std::filesystem::path src = ResolvePath(from);
-  // Resolving the destination finds a file that differs only in letter case,
-  // which counts as the same name and so is never replaced.
-  const std::filesystem::path dst = ResolvePath(to);
-  if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(path)); }
+
+bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE: link() refuses an existing name
   // just as well; then drop the old name.
-  if (link(src.c_str(), dst.c_str()) != 0) return false;
-  if (unlink(src.c_str()) != 0) {
-    unlink(dst.c_str());
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  if (unlink(from.c_str()) != 0) {
+    unlink(to.c_str());
     return false;
   }
   return true;
+}
+
+// Resolving the destination finds a file that differs only in letter case,
+// which counts as the same name and so is never replaced.
+bool RenameFile(std::string_view from, std::string_view to) {
+  return RenameNativeFile(ResolvePath(from), ResolvePath(to));
 }
 
 struct CdLookup::Folder {
@@ -434,14 +446,35 @@ void WalkNativeTree(const std::string& native, const std::function<bool(const Na
   if (fd >= 0) close(fd);
 }
 
-std::string GetCurrentDir() {
+std::filesystem::path CurrentFolder() {
   std::string buffer(PATH_MAX, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return {};
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  return Utf8ToAnsi(buffer);
+  return buffer;
+}
+
+std::string GetCurrentDir() { return Utf8ToAnsi(CurrentFolder().string()); }
+
+std::string DisplayNativePath(const std::filesystem::path& path) { return Utf8ToAnsi(path.string()); }
+
+bool SetCurrentFolder(const std::filesystem::path& folder) { return chdir(folder.c_str()) == 0; }
+
+// The kernel's link to the program's file, which names the file itself even
+// when the program was started through a link.
+std::filesystem::path ProgramFolder() {
+  std::string buffer(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return std::filesystem::path(buffer).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 }  // namespace veridon

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/ansi.h"
-#include "platform/cdpath.h"
 #include "platform/stream.h"
 #include "platform/tempdir.h"
 
@@ -368,7 +367,7 @@ std::optional<DebugDatagram> DecodeDebugDatagram(std::string_view bytes) {
 }
 
 std::string DebugSocketPath() {
-  return ResolvePath(SystemTempDir() + "debugview.sock").string();
+  return (SystemTempDir() / "debugview.sock").string();
 }
 
 std::shared_ptr<DebugTransport> MakeSocketTransport(std::string path) {

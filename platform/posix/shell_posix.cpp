@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/cdpath.h"
 #include "platform/debuglog.h"
 
 extern char** environ;
@@ -28,22 +27,19 @@ const char* ProgramFor(std::string_view verb) {
   return nullptr;
 }
 
-bool HasFolderPart(std::string_view file) { return file.find_first_of("\\/") != std::string_view::npos; }
-
 class SystemShell : public Shell {
  public:
-  void Execute(std::string_view verb, std::string_view file, std::string_view workingDir) override {
+  void Execute(std::string_view verb, const std::filesystem::path& file,
+               const std::filesystem::path& workingDir) override {
     const char* program = ProgramFor(verb);
     if (program == nullptr) return;
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::absolute(ResolvePath(workingDir), ec);
+    const std::filesystem::path dir = workingDir.empty() ? workingDir : std::filesystem::absolute(workingDir, ec);
     // A bare name is found in the working directory, as the Windows shell
     // finds it; the program is given an absolute path, so that no file name
     // can be taken for an option.
-    std::filesystem::path target = HasFolderPart(file) || workingDir.empty()
-                                       ? ResolvePath(file)
-                                       : ResolvePath(std::string(workingDir) + "\\" + std::string(file));
-    target = std::filesystem::absolute(target, ec);
+    const bool bare = !file.has_parent_path() && !file.has_root_directory();
+    const std::filesystem::path target = std::filesystem::absolute(bare ? workingDir / file : file, ec);
     Spawn(program, dir, target);
   }
 

@@ -1,6 +1,8 @@
 #include "platform/tempdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
+#include "platform/files.h"
 #include "platform/stream.h"
 
 namespace veridon {
@@ -38,7 +44,7 @@ void SetTempBase(const std::filesystem::path& folder) { ::setenv("TMPDIR", folde
 // A shared /tmp would let another local user plant files that the program
 // later reads ("registry.zip") or hands to the shell (kw*.pdf), so the
 // program works in a folder of its own user, which nobody else can write.
-std::string SystemTempDir() {
+std::filesystem::path SystemTempDir() {
   const uid_t uid = geteuid();
   const std::string dir = TempBase().string() + "/veridon-" + std::to_string(uid);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -67,7 +73,105 @@ std::string SystemTempDir() {
     Refuse(dir, std::string("its mode cannot be set to 0700: ") + std::strerror(err));
   }
   close(fd);
-  return Utf8ToAnsi(dir) + "\\";
+  return std::filesystem::path(dir) / "";
+}
+
+namespace {
+
+constexpr const char* kLockName = ".lock";
+constexpr const char* kNewPrefix = "veridon-new-";
+
+// Removes the files (not the folders) of the folder open at fd.
+void RemoveFilesIn(int fd) {
+  const int listing = dup(fd);
+  if (listing < 0) return;
+  DIR* d = fdopendir(listing);
+  if (d == nullptr) {
+    close(listing);
+    return;
+  }
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    unlinkat(fd, e->d_name, 0);  // refused for a folder, which stays
+  }
+  closedir(d);
+}
+
+// A run folder whose lock nobody holds belongs to a run that has ended: its
+// files and the folder go. Nothing is followed: the folder is opened as a
+// real folder, its lock as a real file, and names are removed below it.
+void RemoveIfEnded(int parent, const char* name) {
+  const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  const int lock = openat(folder, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lock >= 0) {
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      RemoveFilesIn(folder);
+      unlinkat(parent, name, AT_REMOVEDIR);
+    }
+    close(lock);
+  } else if (errno == ENOENT) {
+    // No lock: a run cut off while removing its folder left it so. Removed
+    // only when empty.
+    unlinkat(parent, name, AT_REMOVEDIR);
+  }
+  close(folder);
+}
+
+void RemoveEndedRunFolders(const std::filesystem::path& parent) {
+  const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<std::string> names;
+  if (DIR* d = fdopendir(dup(fd))) {
+    while (const dirent* e = readdir(d)) {
+      if (std::string_view(e->d_name).starts_with(TRunFolder::kPrefix)) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  for (const std::string& name : names) RemoveIfEnded(fd, name.c_str());
+  close(fd);
+}
+
+}  // namespace
+
+// Made under another prefix and renamed once its lock is held, so that no
+// other run ever sees a run folder without its lock.
+TRunFolder::TRunFolder(const std::filesystem::path& parent) {
+  RemoveEndedRunFolders(parent);
+  const std::filesystem::path made = CreateUniqueFolder(parent, kNewPrefix);
+  const std::string suffix = made.filename().string().substr(std::string_view(kNewPrefix).size());
+  const std::filesystem::path lockPath = made / kLockName;
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const int err = errno;
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+    const int why = fd < 0 ? err : errno;
+    if (fd >= 0) close(fd);
+    unlink(lockPath.c_str());
+    rmdir(made.c_str());
+    throw EFileError("Cannot create file \"" + DisplayNativePath(lockPath) + "\". " + std::strerror(why));
+  }
+  path_ = parent / (std::string(kPrefix) + suffix);
+  if (rename(made.c_str(), path_.c_str()) != 0) {
+    const int why = errno;
+    close(fd);
+    unlink(lockPath.c_str());
+    rmdir(made.c_str());
+    throw EFileError("Cannot create a temporary folder \"" + DisplayNativePath(path_) + "\". " + std::strerror(why));
+  }
+  lock_ = fd;
+}
+
+// The files go first and the lock last, so that the folder counts as in
+// use until it is empty.
+TRunFolder::~TRunFolder() {
+  const int folder = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder >= 0) {
+    RemoveFilesIn(folder);
+    close(folder);
+  }
+  close(static_cast<int>(lock_));
+  rmdir(path_.c_str());
 }
 
 }  // namespace veridon

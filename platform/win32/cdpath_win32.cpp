@@ -35,10 +35,20 @@ void ForEachFound(const std::wstring& pattern, const std::function<void(const WI
 
 std::filesystem::path ResolvePath(std::string_view path) { return std::filesystem::path(win32::WidePath(path)); }
 
-bool FileExists(std::string_view path) {
-  const DWORD a = AttributesOf(path);
+// The texts are joined, so that no path ("C:x", "\x") leads out of the folder
+// as a drive or a root would.
+std::filesystem::path ResolvePathIn(const std::filesystem::path& folder, std::string_view path) {
+  std::wstring joined = folder.wstring();
+  if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') joined += L'\\';
+  return std::filesystem::path(joined + win32::WidePath(path));
+}
+
+bool NativeFileExists(const std::filesystem::path& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+bool FileExists(std::string_view path) { return NativeFileExists(ResolvePath(path)); }
 
 bool DirectoryExists(std::string_view path) {
   const DWORD a = AttributesOf(path);
@@ -47,43 +57,71 @@ bool DirectoryExists(std::string_view path) {
 
 // Every name of the folder is listed and matched here rather than by the
 // system's own mask, which would also match the short 8.3 names.
+std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& folder, std::string_view mask) {
+  std::vector<std::filesystem::path> found;
+  const std::wstring pattern = folder.empty() ? std::wstring(L"*") : (folder / L"*").wstring();
+  ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
+    if (MatchesMask(win32::Ansi(data.cFileName), mask)) found.push_back(folder / data.cFileName);
+  });
+  return found;
+}
+
 std::vector<std::string> FindFiles(std::string_view mask) {
   std::vector<std::string> names;
-  const std::string nameMask = ExtractFileName(mask);
-  const std::wstring pattern = win32::WidePath(ExtractFilePath(mask)) + L"*";
-  ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
-    std::string name = win32::Ansi(data.cFileName);
-    if (MatchesMask(name, nameMask)) names.push_back(std::move(name));
-  });
+  for (const std::filesystem::path& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
+    names.push_back(win32::Ansi(file.filename().wstring()));
+  }
   return names;
 }
 
 // A link is deleted itself, never what it points to; a folder is not a file.
-bool DeleteFile(std::string_view path) {
-  const std::wstring wide = win32::WidePath(path);
-  const DWORD a = GetFileAttributesW(wide.c_str());
+bool DeleteNativeFile(const std::filesystem::path& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  return DeleteFileW(wide.c_str()) != 0;
+  return DeleteFileW(path.c_str()) != 0;
 }
+
+bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(path)); }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
 // also under a name of another letter case.
-bool RenameFile(std::string_view from, std::string_view to) {
-  return MoveFileExW(win32::WidePath(from).c_str(), win32::WidePath(to).c_str(), 0) != 0;
+bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
 }
 
-std::string GetCurrentDir() {
+bool RenameFile(std::string_view from, std::string_view to) { return RenameNativeFile(ResolvePath(from), ResolvePath(to)); }
+
+std::filesystem::path CurrentFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (n == 0) return {};
     if (n < buffer.size()) {
       buffer.resize(n);
-      return win32::Ansi(buffer);
+      return buffer;
     }
     buffer.resize(n);
   }
 }
+
+std::string GetCurrentDir() { return win32::Ansi(CurrentFolder().wstring()); }
+
+bool SetCurrentFolder(const std::filesystem::path& folder) { return SetCurrentDirectoryW(folder.c_str()) != 0; }
+
+std::filesystem::path ProgramFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return std::filesystem::path(buffer).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string DisplayNativePath(const std::filesystem::path& path) { return win32::Ansi(path.wstring()); }
 
 }  // namespace veridon
 

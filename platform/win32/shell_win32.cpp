@@ -13,17 +13,19 @@ class SystemShell : public Shell {
   // No owner window, no parameters, the working directory as given and the
   // window shown normally. ShellExecute may hand the file to a shell
   // extension, which needs COM on the calling thread.
-  void Execute(std::string_view verb, std::string_view file, std::string_view workingDir) override {
+  void Execute(std::string_view verb, const std::filesystem::path& file,
+               const std::filesystem::path& workingDir) override {
     thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     (void)com;
     const std::wstring wideVerb = win32::Wide(verb);
-    const std::wstring wideDir = win32::WidePath(workingDir);
+    // "/" as the shell writes it, "\\".
+    const std::wstring wideDir = std::filesystem::path(workingDir).make_preferred().wstring();
     // A bare name is the file of that name in the working directory. It is
     // handed over with that folder in front: Wine's ShellExecute looks for a
     // bare name in the process's current directory only and otherwise takes
     // it for a web address ("0182.html" becomes http://0182.html).
-    std::wstring wideFile = win32::WidePath(file);
-    if (!wideDir.empty() && wideFile.find(L'\\') == std::wstring::npos && wideFile.find(L':') == std::wstring::npos) {
+    std::wstring wideFile = std::filesystem::path(file).make_preferred().wstring();
+    if (!wideDir.empty() && wideFile.find_first_of(L"\\/:") == std::wstring::npos) {
       wideFile = (wideDir.back() == L'\\' ? wideDir : wideDir + L"\\") + wideFile;
     }
     ShellExecuteW(nullptr, wideVerb.c_str(), wideFile.c_str(), nullptr, wideDir.empty() ? nullptr : wideDir.c_str(),

@@ -1,6 +1,12 @@
-// The user's temporary directory as the system reports it.
+// The user's temporary directory as the system reports it, and the run
+// folders inside it, through the wide-character calls.
 #include "platform/tempdir.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/cdpath.h"
+#include "platform/files.h"
 #include "platform/stream.h"
 #include "platform/win32/win32.h"
 
@@ -10,23 +16,91 @@ namespace veridon {
 // system ends it with "\"). The folder is the user's own; one that is a link
 // (a junction or symbolic link, which could lead the print files and the
 // control archive elsewhere) is refused, as is one that is not a folder.
-std::string SystemTempDir() {
+std::filesystem::path SystemTempDir() {
   wchar_t buffer[MAX_PATH] = {};
   const DWORD n = GetTempPathW(MAX_PATH, buffer);
   if (n == 0 || n >= MAX_PATH) {
     throw EFileError("Temporary directory refused: " + win32::ErrorText(GetLastError()));
   }
   const std::wstring dir(buffer, n);
-  const std::string ansi = win32::Ansi(dir);
+  const std::string shown = DisplayNativePath(dir);
   DWORD a = GetFileAttributesW(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES && CreateDirectoryW(dir.c_str(), nullptr)) a = GetFileAttributesW(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
-    throw EFileError("Temporary directory \"" + ansi + "\" refused: " + win32::ErrorText(GetLastError()));
+    throw EFileError("Temporary directory \"" + shown + "\" refused: " + win32::ErrorText(GetLastError()));
   }
   if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0 || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    throw EFileError("Temporary directory \"" + ansi + "\" refused: not a folder of its own (a link or a file)");
+    throw EFileError("Temporary directory \"" + shown + "\" refused: not a folder of its own (a link or a file)");
   }
-  return ansi;
+  return dir;
+}
+
+namespace {
+
+constexpr const wchar_t* kLockName = L".lock";
+
+// The names of a folder's entries that pass `keep`.
+std::vector<std::wstring> Names(const std::filesystem::path& pattern, bool (*keep)(const WIN32_FIND_DATAW&)) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L".." && keep(data)) names.emplace_back(name);
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  return names;
+}
+
+bool IsFile(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
+// A real folder: a junction or link to one is not followed.
+bool IsRealFolder(const WIN32_FIND_DATAW& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// Removes the files (not the folders) of a folder.
+void RemoveFilesIn(const std::filesystem::path& folder) {
+  for (const std::wstring& name : Names(folder / L"*", IsFile)) DeleteFileW((folder / name).c_str());
+}
+
+// The lock of a run that still runs is open with no sharing, so deleting it
+// fails; that of an ended run is deleted, and its folder then goes. A folder
+// without a lock is left alone: a run may be making it at this moment.
+void RemoveEndedRunFolders(const std::filesystem::path& parent) {
+  for (const std::wstring& name : Names(parent / (win32::Wide(TRunFolder::kPrefix) + L"*"), IsRealFolder)) {
+    const std::filesystem::path folder = parent / name;
+    if (!DeleteFileW((folder / kLockName).c_str())) continue;
+    RemoveFilesIn(folder);
+    RemoveDirectoryW(folder.c_str());
+  }
+}
+
+}  // namespace
+
+TRunFolder::TRunFolder(const std::filesystem::path& parent) {
+  RemoveEndedRunFolders(parent);
+  path_ = CreateUniqueFolder(parent, kPrefix);
+  const std::filesystem::path lockPath = path_ / kLockName;
+  // No sharing at all: nobody else may open it, nor delete it, while it is open.
+  HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    RemoveDirectoryW(path_.c_str());
+    throw EFileError("Cannot create file \"" + DisplayNativePath(lockPath) + "\". " + win32::ErrorText(err));
+  }
+  lock_ = reinterpret_cast<std::intptr_t>(h);
+}
+
+// The files go first and the lock last, so that the folder counts as in use
+// until it is empty.
+TRunFolder::~TRunFolder() {
+  RemoveFilesIn(path_);
+  CloseHandle(reinterpret_cast<HANDLE>(lock_));
+  DeleteFileW((path_ / kLockName).c_str());
+  RemoveDirectoryW(path_.c_str());
 }
 
 }  // namespace veridon

@@ -87,8 +87,8 @@ class OpenThemeBookletTest : public BookletCatalogueTest {
 TEST_F(OpenThemeBookletTest, OpensTheBookletInItsFolder) {
   OpenThemeBooklet(*BookletCatalogue, 52);
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", std::string(edition::Booklets()[51].fileName),
-                                                              GetCurrentDir() + "\\" + kFolder}));
+  EXPECT_EQ(cd_.Shell().requests[0],
+            test::OpenRequest(std::string(kFolder) + std::string(edition::Booklets()[51].fileName)));
 }
 
 TEST_F(OpenThemeBookletTest, MissingFileOpensNothingAndLeavesOneError) {

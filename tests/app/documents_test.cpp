@@ -14,30 +14,40 @@
 namespace veridon {
 namespace {
 
+// The current directory in the system's own form; its name may hold letters
+// that Windows-1252 lacks.
 struct RequestCase {
-  const char* currentDir;
+  const char8_t* currentDir;
   const char* path;
   const char* name;
-  const char* workingDir;
+  const char* workingDirBelow;  // the working directory below currentDir, "/" after each folder
 };
 
 class MakeDocumentRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(MakeDocumentRequestTest, NameAndWorkingDirectory) {
   const RequestCase& c = GetParam();
-  EXPECT_EQ(MakeDocumentRequest(c.currentDir, c.path), (DocumentRequest{c.name, c.workingDir}));
+  const std::filesystem::path root(c.currentDir);
+  EXPECT_EQ(MakeDocumentRequest(root, c.path), (DocumentRequest{c.name, root / c.workingDirBelow}));
 }
+
+#if defined(_WIN32)
+#define DRIVE_ROOT u8"D:\\"
+#else
+#define DRIVE_ROOT u8"/media/"
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MakeDocumentRequestTest,
     ::testing::Values(
-        // The CD in drive D with the current directory at its root.
-        RequestCase{"D:\\", "02_Contents\\Content.pdf", "Content.pdf", "D:\\02_Contents\\"},
-        RequestCase{"D:\\", "setup.exe", "setup.exe", "D:\\"},
-        RequestCase{"D:\\cd", "setup.exe", "setup.exe", "D:\\cd\\"},
-        RequestCase{"D:\\cd", "05_Veridon\\Theme Booklets\\12 What Is Faith_.pdf", "12 What Is Faith_.pdf",
-                    "D:\\cd\\05_Veridon\\Theme Booklets\\"},
-        RequestCase{"/media/cd", "07_HTML\\0\\0182.html", "0182.html", "/media/cd\\07_HTML\\0\\"}));
+        // The CD in a drive with the current directory at its root.
+        RequestCase{DRIVE_ROOT, "02_Contents\\Content.pdf", "Content.pdf", "02_Contents/"},
+        RequestCase{DRIVE_ROOT, "setup.exe", "setup.exe", ""},
+        RequestCase{DRIVE_ROOT u8"cd", "setup.exe", "setup.exe", ""},
+        RequestCase{DRIVE_ROOT u8"cd", "05_Veridon\\Theme Booklets\\12 What Is Faith_.pdf", "12 What Is Faith_.pdf",
+                    "05_Veridon/Theme Booklets/"},
+        // A disc copied into a folder named in Cyrillic, Greek and Chinese.
+        RequestCase{DRIVE_ROOT u8"диск CD Δίσκος 光盘", "07_HTML\\0\\0182.html", "0182.html", "07_HTML/0/"}));
 
 class OpenDocumentTest : public ::testing::Test {
  protected:
@@ -53,10 +63,10 @@ class OpenDocumentTest : public ::testing::Test {
 TEST_F(OpenDocumentTest, AsksTheShellToOpenTheBareNameInTheDocumentsFolder) {
   OpenDocument("02_Contents\\Content.pdf");
   OpenDocument("setup.exe");
-  const std::string root = GetCurrentDir();
+  const std::filesystem::path root = CurrentFolder();
   ASSERT_EQ(cd_.Shell().requests.size(), 2u);
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "Content.pdf", root + "\\02_Contents\\"}));
-  EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"open", "setup.exe", root + "\\"}));
+  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "Content.pdf", root / "02_Contents" / ""}));
+  EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"open", "setup.exe", root / ""}));
   EXPECT_EQ(app_->terminations, 0);
 }
 

@@ -62,11 +62,13 @@ TEST_P(ShowProclamationTest, OpensThePageOrSaysItIsMissing) {
   if (c.existingPage != nullptr) cd_.Write(c.existingPage);
   ShowProclamation(c.typed);
   if (c.openedPage != nullptr) {
-    const std::string page = c.openedPage;
-    const auto slash = page.rfind('\\');
     ASSERT_EQ(cd_.Shell().requests.size(), 1u);
-    EXPECT_EQ(cd_.Shell().requests[0],
-              (RecordingShell::Request{"open", page.substr(slash + 1), GetCurrentDir() + "\\" + page.substr(0, slash + 1)}));
+    const RecordingShell::Request& r = cd_.Shell().requests[0];
+    EXPECT_EQ(r.verb, "open");
+    EXPECT_EQ(r.file, r.file.filename()) << "a bare name in its folder";
+    // The page on the CD, however its name is written there.
+    EXPECT_TRUE(std::filesystem::equivalent(r.workingDir / r.file, cd_.Root() / test::CdTree::Native(c.existingPage)));
+    EXPECT_EQ(r.workingDir, test::OpenRequest(c.openedPage).workingDir);
     EXPECT_TRUE(cd_.Dialogs().boxes.empty());
     return;
   }
@@ -128,7 +130,7 @@ class PrintProclamationTest : public ::testing::Test {
     unzip_.SetFileName(GetCurrentDir() + "\\05_Veridon\\data.zip");
   }
   RecordingShell::Request PrintRequest(const std::string& fileName) const {
-    return {"print", GetTempDir() + fileName, GetTempDir()};
+    return {"print", GetTempDir() / fileName, GetTempDir()};
   }
 
   test::CdTree cd_;

@@ -17,11 +17,11 @@ TEST(RecordingShell, KeepsEveryRequestAndCanBeInstalled) {
   auto recording = std::make_unique<RecordingShell>();
   RecordingShell* shell = recording.get();
   SetShell(std::move(recording));
-  GetShell().Execute("open", "Content.pdf", "/cd\\02_Contents\\");
-  GetShell().Execute("print", "/tmp/veridon-0\\kw0182.pdf", "/tmp/veridon-0\\");
+  GetShell().Execute("open", "Content.pdf", "/cd/02_Contents/");
+  GetShell().Execute("print", "/tmp/veridon-0/kw0182.pdf", "/tmp/veridon-0/");
   const std::vector<RecordingShell::Request> expected = {
-      {"open", "Content.pdf", "/cd\\02_Contents\\"},
-      {"print", "/tmp/veridon-0\\kw0182.pdf", "/tmp/veridon-0\\"},
+      {"open", "Content.pdf", "/cd/02_Contents/"},
+      {"print", "/tmp/veridon-0/kw0182.pdf", "/tmp/veridon-0/"},
   };
   EXPECT_EQ(shell->requests, expected);
   SetShell(MakeSystemShell());
@@ -65,21 +65,23 @@ class SystemShellTest : public ::testing::Test {
   std::string oldPath_;
 };
 
+// The folders' names reach the programs as the file system has them, in any
+// script; a bare name is the file in the working directory.
 TEST_F(SystemShellTest, OpenAndPrintWithTheWorkingDirectory) {
-  cd_.Write("02_Contents/Content.pdf");
-  cd_.Write("tmp/kw0182.pdf");
-  const std::string root = cd_.root().string();
+  const std::string cd = cd_.root().string() + "/диск CD Δίσκος 光盘";
+  const std::string temp = cd_.root().string() + "/Темп";
+  cd_.Write(cd + "/02_Contents/Content.pdf");
+  cd_.Write(temp + "/kw0182.pdf");
   auto shell = MakeSystemShell();
-  // A bare name is found in the working directory, ignoring letter case.
-  shell->Execute("open", "content.PDF", root + "\\02_Contents\\");
-  EXPECT_EQ(WaitForCall(), "xdg-open|" + root + "/02_Contents|" + root + "/02_Contents/Content.pdf");
-  shell->Execute("print", root + "\\tmp\\kw0182.pdf", root + "\\tmp\\");
-  EXPECT_EQ(WaitForCall(), "lp|" + root + "/tmp|" + root + "/tmp/kw0182.pdf");
+  shell->Execute("open", "Content.pdf", std::filesystem::path(cd) / "02_Contents" / "");
+  EXPECT_EQ(WaitForCall(), "xdg-open|" + cd + "/02_Contents|" + cd + "/02_Contents/Content.pdf");
+  shell->Execute("print", std::filesystem::path(temp) / "kw0182.pdf", std::filesystem::path(temp) / "");
+  EXPECT_EQ(WaitForCall(), "lp|" + temp + "|" + temp + "/kw0182.pdf");
 }
 
 TEST_F(SystemShellTest, WithoutAWorkingDirectoryTheCurrentOneServes) {
   cd_.Write("index.html");
-  MakeSystemShell()->Execute("open", "INDEX.html", "");
+  MakeSystemShell()->Execute("open", "index.html", "");
   const std::string root = cd_.root().string();
   EXPECT_EQ(WaitForCall(), "xdg-open|" + root + "|" + root + "/index.html");
 }
@@ -88,7 +90,7 @@ TEST_F(SystemShellTest, AFileNameIsNeverACommandLine) {
   const std::string hostile = "a; touch injected; $(touch injected2).pdf";
   cd_.Write("docs/" + hostile);
   const std::string root = cd_.root().string();
-  MakeSystemShell()->Execute("open", hostile, root + "\\docs\\");
+  MakeSystemShell()->Execute("open", hostile, cd_.root() / "docs" / "");
   EXPECT_EQ(WaitForCall(), "xdg-open|" + root + "/docs|" + root + "/docs/" + hostile);
   EXPECT_FALSE(std::filesystem::exists(cd_.root() / "docs/injected"));
   EXPECT_FALSE(std::filesystem::exists(cd_.root() / "docs/injected2"));

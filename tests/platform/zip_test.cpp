@@ -46,7 +46,7 @@ TEST(TAbUnZipper, OpenFindAndExtract) {
   cd.Mkdir("tmp");
   MakeArchive("05_Veridon\\data.zip", {{"0182", Pdf(182)}, {"0012a", Pdf(12)}});
   TAbUnZipper unzip;
-  unzip.SetBaseDirectory(cd.root().string() + "\\tmp\\");
+  unzip.SetBaseDirectory(cd.root() / "tmp");
   unzip.SetFileName("05_VERIDON\\Data.zip");
   EXPECT_EQ(unzip.FileName(), "05_VERIDON\\Data.zip");
   EXPECT_EQ(unzip.EntryNames(), (std::vector<std::string>{"0182", "0012a"}));
@@ -162,7 +162,7 @@ TEST(TAbUnZipper, DamagedEntryLeavesNoFile) {
   DamageFirstEntry(cd.root() / "data.zip");
   cd.Write("tmp/0182", "left by an earlier extraction");
   TAbUnZipper unzip;
-  unzip.SetBaseDirectory("tmp\\");
+  unzip.SetBaseDirectory("tmp");
   unzip.SetFileName("data.zip");
   unzip.ExtractFile("0182");  // not passed on
   EXPECT_FALSE(std::filesystem::exists(cd.root() / "tmp/0182"));
@@ -257,7 +257,7 @@ TEST(TZipWriter, DeflatedEntriesReadBackAsAdded) {
   writer.Close();
 
   TAbUnZipper unzip;
-  unzip.SetBaseDirectory(cd.root().string() + "\\tmp\\");
+  unzip.SetBaseDirectory(cd.root() / "tmp");
   unzip.SetFileName("d.zip");
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.first);

@@ -23,13 +23,24 @@
 
 namespace veridon::test {
 
+// The shell request that opens the CD file `cdPath` below the current
+// directory: its bare name, its folder (with a trailing separator) as the
+// working directory.
+inline RecordingShell::Request OpenRequest(std::string_view cdPath) {
+  const std::filesystem::path file = NativeRelative(cdPath);
+  return {"open", file.filename(), CurrentFolder() / file.parent_path() / ""};
+}
+
 class CdTree {
  public:
-  CdTree() {
-    std::filesystem::create_directories(scratch_ / "cd");
-    std::filesystem::create_directories(scratch_ / "tmp");
-    tmpDir_.emplace(scratch_ / "tmp");
-    std::filesystem::current_path(scratch_ / "cd");
+  // The CD root and the temporary folder get these names (a disc copied into
+  // a folder of the reader's naming, a user name in any script).
+  explicit CdTree(std::u8string_view cdName = u8"cd", std::u8string_view tmpName = u8"tmp")
+      : root_(scratch_ / cdName), tmp_(scratch_ / tmpName) {
+    std::filesystem::create_directories(root_);
+    std::filesystem::create_directories(tmp_);
+    tmpDir_.emplace(tmp_);
+    std::filesystem::current_path(root_);
 
     auto shell = std::make_unique<RecordingShell>();
     shell_ = shell.get();
@@ -51,9 +62,9 @@ class CdTree {
   CdTree& operator=(const CdTree&) = delete;
 
   // The CD root's native path.
-  std::filesystem::path Root() const { return scratch_ / "cd"; }
+  std::filesystem::path Root() const { return root_; }
   // The program's temporary folder (what GetTempDir names), native.
-  std::filesystem::path TempDir() const { return ResolvePath(SystemTempDir()); }
+  std::filesystem::path TempDir() const { return SystemTempDir(); }
 
   // Writes a file at a CD path ("05_Veridon\data.zip"), creating its folders.
   std::filesystem::path Write(std::string_view cdPath, std::string_view bytes = "x") const {
@@ -80,6 +91,8 @@ class CdTree {
   // and $TMPDIR come back before the folder is removed.
   TempFolder folder_{"veridon-cd"};
   const std::filesystem::path& scratch_ = folder_.path();
+  const std::filesystem::path root_;
+  const std::filesystem::path tmp_;
   CurrentDirRestorer restorer_;
   std::optional<TmpDirOverride> tmpDir_;
   RecordingShell* shell_ = nullptr;

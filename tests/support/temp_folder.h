@@ -39,21 +39,31 @@ class TempFolder {
 };
 
 // Points the variable that the system's temporary folder is read from
-// ($TMPDIR; TMP on Windows) at a folder for the life of the object.
+// ($TMPDIR; TMP on Windows, as UTF-16, so that any name serves) at a folder
+// for the life of the object.
 class TmpDirOverride {
  public:
+#if defined(_WIN32)
+  explicit TmpDirOverride(const std::filesystem::path& dir) {
+    if (const wchar_t* old = _wgetenv(kVariable)) old_ = old;
+    Set(dir.wstring().c_str());
+  }
+  ~TmpDirOverride() { Set(old_ ? old_->c_str() : L""); }
+#else
   explicit TmpDirOverride(const std::filesystem::path& dir) {
     if (const char* old = getenv(kVariable)) old_ = old;
-    Set(dir.string().c_str());
+    Set(dir.c_str());
   }
   ~TmpDirOverride() { Set(old_ ? old_->c_str() : nullptr); }
+#endif
   TmpDirOverride(const TmpDirOverride&) = delete;
   TmpDirOverride& operator=(const TmpDirOverride&) = delete;
 
  private:
 #if defined(_WIN32)
-  static constexpr const char* kVariable = "TMP";
-  static void Set(const char* value) { _putenv_s(kVariable, value != nullptr ? value : ""); }
+  static constexpr const wchar_t* kVariable = L"TMP";
+  static void Set(const wchar_t* value) { _wputenv_s(kVariable, value); }
+  std::optional<std::wstring> old_;
 #else
   static constexpr const char* kVariable = "TMPDIR";
   static void Set(const char* value) {
@@ -63,8 +73,8 @@ class TmpDirOverride {
       unsetenv(kVariable);
     }
   }
-#endif
   std::optional<std::string> old_;
+#endif
 };
 
 // Makes the current directory again what it was when the object was made.

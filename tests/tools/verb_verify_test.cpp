@@ -127,7 +127,7 @@ TEST_F(VerifyVerbTest, JsonOfAGoodCd) {
 // folder neither fails it nor is touched.
 TEST_F(VerifyVerbTest, RunsApartFromTheUsersTemporaryFolder) {
   Master();
-  const std::filesystem::path leftover = ResolvePath(SystemTempDir() + "registry.zip");
+  const std::filesystem::path leftover = SystemTempDir() / "registry.zip";
   std::filesystem::create_directories(leftover / "busy");
   const Outcome r = Verify({cd_.string()});
   EXPECT_EQ(r.status, 0) << r.err;

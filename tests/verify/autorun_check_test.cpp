@@ -14,6 +14,7 @@
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
+#include "platform/tempdir.h"
 #include "support/FailingStream.h"
 #include "tests/verify/test_cd.h"
 
@@ -60,8 +61,7 @@ TEST_F(PipelineTest, GoodCdPassesWithEveryProgressStepAndLeavesNoTemporaryFiles)
   EXPECT_EQ(sink_.hidden, 1);
   EXPECT_THAT(Scopes(), ElementsAre("+CheckCompleteFiles", "-CheckCompleteFiles", "+CheckImportantFiles",
                                     "-CheckImportantFiles", "+CheckRandomFiles", "-CheckRandomFiles"));
-  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 // Headless, the reports run on the verification thread itself: there the sink
@@ -133,37 +133,58 @@ TEST_F(PipelineTest, ControlFileThatIsAFolderCountsAsMissing) {
   EXPECT_THAT(Messages(), ElementsAre("Critical Error! registry.sig not found!"));
 }
 
+// A folder given for the run's files is used as it is: leftovers there are
+// cleared as in a run's own folder.
 TEST_F(PipelineTest, DeletableLeftoversAreRemovedSilently) {
   Master();
-  fs::create_directories(TempFile("x").parent_path());
-  WriteWholeFile(TempFile("registry.zip").string(), "old archive");
-  WriteWholeFile(TempFile("registry.raw").string(), "old manifest");
-  Run();
+  const fs::path work = TempDir() / "work";
+  fs::create_directories(work);
+  WriteWholeFile((work / "registry.zip").string(), "old archive");
+  WriteWholeFile((work / "registry.raw").string(), "old manifest");
+  Run({.workFolder = work});
   EXPECT_FALSE(IsInstallationFailed());
   EXPECT_THAT(Messages(), IsEmpty());
-  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+  EXPECT_FALSE(fs::exists(work / "registry.zip"));
+  EXPECT_FALSE(fs::exists(work / "registry.raw"));
 }
 
 TEST_F(PipelineTest, UndeletableLeftoverEndsTheRunWithTheProgressWindowShown) {
   Master();
+  const fs::path work = TempDir() / "work";
   // Tests run as root, who may delete any file: a non-empty folder stands in.
   for (const char* name : {"registry.zip", "registry.raw"}) {
-    fs::create_directories(TempFile(name));
-    WriteWholeFile((TempFile(name) / "inside").string(), "x");
+    fs::create_directories(work / name);
+    WriteWholeFile((work / name / "inside").string(), "x");
   }
-  Run();
+  Run({.workFolder = work});
   EXPECT_TRUE(IsInstallationFailed());
-  // Named with the system's own separator only, not "/tmp/veridon-0\registry.zip".
-  const std::string archive = DisplayPath(AddBackslash(GetTempDir()) + "registry.zip");
-  if (fs::path::preferred_separator == '/') {
-    EXPECT_EQ(archive.find('\\'), std::string::npos) << archive;
-  }
+  const std::string archive = DisplayNativePath(work / "registry.zip");
   // The manifest path is not examined once the archive path failed.
   EXPECT_THAT(Messages(), ElementsAre("Critical Error! Unerasable file exists in temp directory!|" + archive));
   EXPECT_THAT(sink_.Percents(), ElementsAre(0, 5));
   EXPECT_EQ(sink_.shown.back().text, u"Decrypting control file....");
   EXPECT_EQ(sink_.hidden, 0);
+}
+
+// What another run holds in the temporary directory (its own files, or the
+// files of a run before runs had folders of their own) is not this run's:
+// it neither blocks the run nor is touched, and the run's folder goes at the
+// end.
+TEST_F(PipelineTest, RunsInAFolderOfItsOwnThatGoesAtTheEnd) {
+  Master();
+  for (const char* name : {"registry.zip", "registry.raw"}) {
+    fs::create_directories(TempDir() / name);
+    WriteWholeFile((TempDir() / name / "inside").string(), "x");
+  }
+  TRunFolder other(TempDir());
+  WriteWholeFile((other.Path() / "registry.zip").string(), "another run's archive");
+  Run();
+  EXPECT_FALSE(IsInstallationFailed()) << ::testing::PrintToString(Messages());
+  EXPECT_THAT(Messages(), IsEmpty());
+  EXPECT_EQ(ReadWholeFile((other.Path() / "registry.zip").string()), "another run's archive");
+  std::vector<std::string> left = TempEntries();
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ElementsAre("registry.raw", "registry.zip", other.Path().filename().string()));
 }
 
 TEST_F(PipelineTest, ControlFileThatDoesNotDecodeFailsButTheRunGoesOn) {
@@ -181,8 +202,7 @@ TEST_F(PipelineTest, ControlFileThatDoesNotDecodeFailsButTheRunGoesOn) {
   ASSERT_GE(sink_.Percents().size(), 3u);
   EXPECT_EQ(sink_.Percents()[2], 35);
   EXPECT_EQ(sink_.hidden, 1);
-  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 TEST_F(PipelineTest, KeyFileWithAnotherPassphraseFailsTheDecoding) {
@@ -223,8 +243,7 @@ TEST_P(AbortedRunTest, FailsWithDiagnosticAndHidesTheProgressWindow) {
   EXPECT_EQ(messages[0].find('\\'), std::string::npos) << messages[0];
   EXPECT_EQ(sink_.Percents().back(), GetParam().lastPercent);
   EXPECT_EQ(sink_.hidden, 1);
-  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,16 +288,14 @@ TEST_F(PipelineTest, HostileEntryNamesLandUnderTheirBareNamesInTheTemporaryDirec
   Master(recipe);
   Run();
   EXPECT_FALSE(IsInstallationFailed()) << ::testing::PrintToString(Messages());
-  const fs::path temp = TempFile("x").parent_path();
+  const fs::path temp = TempDir();
   EXPECT_FALSE(fs::exists(temp.parent_path() / outside));
   EXPECT_FALSE(fs::exists(temp.parent_path().parent_path() / outside));
   EXPECT_FALSE(fs::exists(fs::path("/etc") / outside));
   std::error_code ignored;
   fs::remove(fs::path("/etc") / outside, ignored);
-  // Whatever is extracted stays inside the temporary directory.
-  for (const auto& entry : fs::directory_iterator(temp)) {
-    EXPECT_EQ(entry.path().parent_path(), temp);
-  }
+  // Nothing is extracted but the manifest, in the run's folder, which goes.
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 TEST_F(PipelineTest, ListedFileDeletedFailsTheCompletenessCheck) {
@@ -387,7 +404,7 @@ TEST_P(FindingTest, NamesTheFileAndWhatIsWrongWithIt) {
   if (c.recipe) c.recipe(recipe);
   Master(recipe);
   if (c.damage) c.damage(cd_);
-  TCheckInstallation check(sink_, CheckOptions{c.hashAll, {}});
+  TCheckInstallation check(sink_, CheckOptions{.hashAll = c.hashAll});
   check.Execute();
   EXPECT_TRUE(IsInstallationFailed());
   ASSERT_EQ(check.Findings.size(), 1u);
@@ -479,7 +496,7 @@ TEST_F(PipelineTest, CoverageCountsTheListedFilesAndThoseWhoseDigestsWereCompare
   for (const bool all : {false, true}) {
     SCOPED_TRACE(all);
     InstallationFailed.store(false);
-    TCheckInstallation check(sink_, CheckOptions{all, {}});
+    TCheckInstallation check(sink_, CheckOptions{.hashAll = all});
     check.Execute();
     EXPECT_FALSE(IsInstallationFailed());
     EXPECT_THAT(check.Findings, IsEmpty());
@@ -507,7 +524,7 @@ class ChecksTest : public CdTest {
   }
   RecordingSink sink_;
   int opens_ = 0;
-  TCheckInstallation check_{sink_, CheckOptions{false, [this](std::string_view path) -> std::unique_ptr<TStream> {
+  TCheckInstallation check_{sink_, CheckOptions{.openFile = [this](std::string_view path) -> std::unique_ptr<TStream> {
                                                   ++opens_;
                                                   return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
                                                 }}};

@@ -154,10 +154,7 @@ TEST_P(HostileCdTest, EndsWithAVerdictAndLeavesNothingBehind) {
   if (!Case().fails) {
     EXPECT_EQ(sink.Percents().back(), 105);
   }
-  const fs::path temp = TempFile("x").parent_path();
-  if (fs::exists(temp)) {
-    EXPECT_TRUE(fs::is_empty(temp)) << temp;
-  }
+  EXPECT_THAT(TempEntries(), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Discs, HostileCdTest, ::testing::Combine(::testing::ValuesIn(kHostileCases), ::testing::Bool()),

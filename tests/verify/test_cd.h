@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "app/kwtools.h"
@@ -195,8 +194,16 @@ class CdTest : public ::testing::Test {
   }
 
   fs::path Cd(const std::string& cdPath) const { return CdFile(cd_, cdPath); }
-  // A file in the temporary directory that the verification uses.
-  static fs::path TempFile(const std::string& name) { return ResolvePath(AddBackslash(GetTempDir()) + name); }
+  // The temporary directory that the verification makes its run's folder in.
+  // Without its trailing separator, so that parent_path() is the folder above.
+  static fs::path TempDir() { return GetTempDir().parent_path(); }
+  // The names in it: none once a run has ended, which removes its folder.
+  static std::vector<std::string> TempEntries() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(TempDir(), ec)) names.push_back(entry.path().filename().string());
+    return names;
+  }
 
   std::vector<DebugRecord> Records() const { return recorder_->Records(); }
   // The records of kind Message, as "text" or "text|data".

@@ -66,7 +66,6 @@ class MainWindowTest : public ::testing::Test {
   RecordingForm& Form() { return dynamic_cast<RecordingForm&>(window_->Form()); }
   RecordingPushButton& Button(ui::PushButton* b) { return Rec<RecordingPushButton>(b); }
   RecordingEdit& Field(ui::Edit* e) { return Rec<RecordingEdit>(e); }
-  std::string Cd() const { return GetCurrentDir(); }
 
   test::CdTree cd_;
   test::RecordingWindows windows_;
@@ -299,7 +298,7 @@ TEST_P(DocumentCommandTest, AsksTheShellToOpenItsDocument) {
     dynamic_cast<RecordingPushButton&>(*control).Click();
   }
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", c.name, Cd() + "\\" + c.folder}));
+  EXPECT_EQ(cd_.Shell().requests[0], test::OpenRequest(std::string(c.folder) + c.name));
   EXPECT_TRUE(cd_.Dialogs().boxes.empty());
 }
 
@@ -320,8 +319,8 @@ TEST_F(MainWindowTest, SearchAndPrintOfTheProclamationRow) {
   Button(w.btnSearchRevelation).Click();
   Button(w.btnPrintRevelation).Click();
   ASSERT_EQ(cd_.Shell().requests.size(), 2u);
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "0182.html", Cd() + "\\07_HTML\\0\\"}));
-  EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"print", GetTempDir() + "kw0182.pdf", GetTempDir()}));
+  EXPECT_EQ(cd_.Shell().requests[0], test::OpenRequest("07_HTML\\0\\0182.html"));
+  EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"print", GetTempDir() / "kw0182.pdf", GetTempDir()}));
   EXPECT_TRUE(std::filesystem::exists(cd_.TempDir() / "kw0182.pdf"));
 
   w.SucheKundgabe->SetText("77");
@@ -414,7 +413,7 @@ TEST_F(MainWindowTest, EnterInEachFieldSelectsItsTextAndRunsItsCommand) {
     Field(f.edit).PressKey('x');  // other keys run nothing
     EXPECT_EQ(cd_.Dialogs().boxes.size(), f.boxes);
   }
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "0182.html", Cd() + "\\07_HTML\\0\\"}));
+  EXPECT_EQ(cd_.Shell().requests[0], test::OpenRequest("07_HTML\\0\\0182.html"));
 }
 
 // ---- verification, termination and closing -------------------------------------
@@ -523,8 +522,8 @@ TEST_F(MainWindowTest, ChoosingABookletOpensItAndAMissingOneOpensNothing) {
 
   dynamic_cast<RecordingMenuItem&>(w.mnuSubThemeBooklets2->Item(52 - 31)).Choose();
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
-  EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", std::string(edition::Booklets()[51].fileName),
-                                                              Cd() + "\\05_Veridon\\Theme Booklets\\"}));
+  EXPECT_EQ(cd_.Shell().requests[0],
+            test::OpenRequest("05_Veridon\\Theme Booklets\\" + std::string(edition::Booklets()[51].fileName)));
 
   dynamic_cast<RecordingMenuItem&>(w.mnuSubThemeBooklets1->Item(13)).Choose();
   EXPECT_EQ(cd_.Shell().requests.size(), 1u);

@@ -248,7 +248,7 @@ TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
   EXPECT_EQ(cd_.Shell().requests[0].verb, "open");
   EXPECT_EQ(cd_.Shell().requests[0].file, "0231a.html");
-  EXPECT_EQ(cd_.Shell().requests[0].workingDir, GetCurrentDirWithBackslash() + "07_HTML\\0\\");
+  EXPECT_EQ(cd_.Shell().requests[0].workingDir, CurrentFolder() / "07_HTML" / "0" / "");
 
   // 0231 has no page: message 64759 and the window stays open.
   List(w.X).ClickLine(1);
@@ -265,7 +265,7 @@ TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
   Button(w.BitBtn3).Click();
   ASSERT_EQ(cd_.Shell().requests.size(), 2u);
   EXPECT_EQ(cd_.Shell().requests[1].verb, "print");
-  EXPECT_EQ(cd_.Shell().requests[1].file, GetTempDir() + "kw0182.pdf");
+  EXPECT_EQ(cd_.Shell().requests[1].file, GetTempDir() / "kw0182.pdf");
 
   Button(w.BitBtn1).Click();
   EXPECT_FALSE(w.Form().Visible());

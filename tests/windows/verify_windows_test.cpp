@@ -159,10 +159,10 @@ TEST_F(VerifyWindowsTest, PrintAndAcrobatOpenTheirFilesEvenAfterAFailedVerificat
   window.Form().Show();
   Rec<RecordingPushButton>(window.btnPrint).Click();
   Rec<RecordingPushButton>(window.btnAcrobat).Click();
-  const std::string root = AddBackslash(GetCurrentDir());
+  const std::filesystem::path root = CurrentFolder();
   ASSERT_EQ(shell_->requests.size(), 2u);
-  EXPECT_EQ(shell_->requests[0], (RecordingShell::Request{"open", "OrderFormLetter.en.pdf", root + "02_Contents\\"}));
-  EXPECT_EQ(shell_->requests[1], (RecordingShell::Request{"open", "AdbeRdr709_en_US.exe", root + "01_Readme\\"}));
+  EXPECT_EQ(shell_->requests[0], (RecordingShell::Request{"open", "OrderFormLetter.en.pdf", root / "02_Contents" / ""}));
+  EXPECT_EQ(shell_->requests[1], (RecordingShell::Request{"open", "AdbeRdr709_en_US.exe", root / "01_Readme" / ""}));
   EXPECT_EQ(windows_.App().terminations, 0);
   EXPECT_TRUE(window.Form().Visible());  // both leave the window open
 }

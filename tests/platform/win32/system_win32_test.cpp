@@ -33,12 +33,39 @@ class TmpOverride {
   bool had_ = false;
 };
 
+// Any name: a user name in Cyrillic, Greek or Chinese, as UTF-16 from the
+// system, never through Windows-1252.
 TEST(Win32TempDir, IsTheSystemsTemporaryPathWithItsBackslash) {
-  Win32Folder base;
-  const std::filesystem::path dir = base.path() / L"Tempor\u00E4r";
-  std::filesystem::create_directories(dir);
-  TmpOverride tmp(dir.wstring());
-  EXPECT_EQ(SystemTempDir(), win32::Ansi(dir.wstring()) + "\\");
+  for (const wchar_t* name : {L"Tempor\u00E4r", L"\u0422\u0435\u043C\u043F", L"\u0398\u03AD\u03BC\u03B1",
+                              L"\u4E34\u65F6"}) {
+    Win32Folder base;
+    const std::filesystem::path dir = base.path() / name;
+    std::filesystem::create_directories(dir);
+    TmpOverride tmp(dir.wstring());
+    EXPECT_EQ(SystemTempDir().wstring(), dir.wstring() + L"\\");
+  }
+}
+
+// A run's folder is its own while it runs: another run's clearing leaves it
+// and its files alone; a run's folder whose lock is no longer held (its run
+// was cut off) goes with its files; and each run's folder goes at its end.
+TEST(Win32RunFolder, EndedRunsFoldersGoRunningOnesStay) {
+  Win32Folder temp;
+  const std::filesystem::path ended = temp.path() / (std::string(TRunFolder::kPrefix) + "ended");
+  temp.Write(ended / ".lock");
+  temp.Write(ended / "registry.zip");
+  std::filesystem::path own;
+  {
+    TRunFolder running(temp.path());
+    own = running.Path();
+    EXPECT_FALSE(std::filesystem::exists(ended));
+    temp.Write(running.Path() / "registry.zip");
+    TRunFolder next(temp.path());
+    EXPECT_NE(next.Path(), running.Path());
+    EXPECT_TRUE(std::filesystem::exists(running.Path() / "registry.zip"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(own));
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(Win32TempDir, AFileInItsPlaceIsRefused) {
