@@ -136,6 +136,24 @@ void Control::SetAccessibleName(const std::wstring& name) {
   Annotate();
 }
 
+namespace {
+
+// A label's caption as a name: without the colon that ends it on screen.
+std::wstring NameOfCaption(std::wstring caption) {
+  while (!caption.empty() && (caption.back() == L':' || caption.back() == L' ')) caption.pop_back();
+  return caption;
+}
+
+}  // namespace
+
+void Control::SetLabelFor(Control& field) {
+  labelFor_ = &field;
+  nameFromCaption_ = field.AccessibleName().empty();
+  SetWindowPos(field.Handle(), hwnd_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (nameFromCaption_) field.SetAccessibleName(NameOfCaption(caption_));
+  SetAccessibleName(field.AccessibleName());
+}
+
 void Control::SetAccessibleDescription(const std::wstring& description) {
   accessibleDescription_ = description;
   Annotate();
@@ -189,7 +207,8 @@ void Control::Rescale() {
     placed.left += form_.InnerBorder();
     placed.top += form_.InnerBorder();
   }
-  const RECT r = Scaled(placed, dpi);
+  RECT r = Scaled(placed, dpi);
+  InflateRect(&r, Margin(), Margin());
   SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   HFONT old = font_handle_;
   FontSpec font = font_;
@@ -223,6 +242,10 @@ void Control::SetFont(const FontSpec& font) {
 
 void Control::SetCaption(const std::wstring& caption) {
   caption_ = caption;
+  if (labelFor_ != nullptr && nameFromCaption_) {
+    labelFor_->SetAccessibleName(NameOfCaption(caption_));
+    accessibleName_ = labelFor_->AccessibleName();
+  }
   SetWindowTextW(hwnd_, (!TextIsCaption() || accessibleName_.empty() ? caption_ : accessibleName_).c_str());
   CaptionChanged();
   Invalidate();
@@ -388,6 +411,7 @@ bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 void Control::DrawCaption(HDC dc, COLORREF colour, UINT format) {
   RECT all;
   GetClientRect(hwnd_, &all);
+  InflateRect(&all, -Margin(), -Margin());
   HGDIOBJ old = SelectObject(dc, font_handle_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -422,7 +446,7 @@ void LinkLabel::Paint(HDC dc) {
   // by its underline alone.
   const COLORREF colour = HighContrast() ? TextColour() : hovered_ ? kHighlightColour : kColour;
   DrawCaption(dc, colour, DT_NOPREFIX | DT_SINGLELINE);
-  if (GetFocus() == hwnd_) {
+  if (focusShown_) {
     RECT all;
     GetClientRect(hwnd_, &all);
     SetTextColor(dc, TextColour());
@@ -430,6 +454,8 @@ void LinkLabel::Paint(HDC dc) {
     DrawFocusRect(dc, &all);
   }
 }
+
+int LinkLabel::Margin() const { return focusShown_ ? Scale(kFocusMargin, form_.Dpi()) : 0; }
 
 bool LinkLabel::Key(WPARAM key) {
   if (key != VK_RETURN && key != VK_SPACE) return false;
@@ -441,7 +467,10 @@ bool LinkLabel::Message(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      Invalidate();
+      // The window grows around its text while it shows the focus, so that
+      // the dotted rectangle lies around the text, not on it.
+      focusShown_ = msg == WM_SETFOCUS;
+      Rescale();
       return false;
     case WM_GETDLGCODE:
       result = DLGC_BUTTON;
@@ -582,6 +611,12 @@ bool ListBox::Key(WPARAM key) {
   if (key != VK_RETURN || Selected() < 0) return false;
   if (OnDoubleClick) OnDoubleClick();
   return true;
+}
+
+void ListBox::TabbedInto() {
+  if (Selected() >= 0 || Count() == 0) return;
+  Select(0);
+  if (OnSelect) OnSelect();
 }
 
 void ListBox::Command(WORD code) {
@@ -858,6 +893,7 @@ bool Form::KeyboardMessage(const MSG& msg) {
       Control* next = order[static_cast<std::size_t>(i)];
       if (next->Visible() && next->Enabled()) {
         next->SetFocus();
+        Guarded([&] { next->TabbedInto(); });
         break;
       }
     }

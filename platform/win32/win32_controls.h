@@ -84,6 +84,12 @@ class Control {
   void SetAccessibleName(const std::wstring& name);
   const std::wstring& AccessibleName() const { return accessibleName_; }
   void SetAccessibleDescription(const std::wstring& description);
+  // Makes it the label that names `field`: its window comes right before
+  // the field's (the system's proxies name a field by the "Static" window
+  // before it) and its window text is the field's name. A field with no name
+  // of its own is named by the label's caption, without the colon that ends
+  // it, also when the caption changes.
+  void SetLabelFor(Control& field);
   // Whether Tab stops at it when its form has no tab order of its own.
   void SetTabStop(bool on);
   bool TabStop() const;
@@ -104,6 +110,9 @@ class Control {
   virtual AccessibleRole Role() const { return AccessibleRole::Default; }
   // A font the kind insists on (the link's underline).
   virtual void AdjustFont(FontSpec&) const {}
+  // Screen pixels by which its window exceeds its rectangle on each side
+  // (its caption is drawn inside them).
+  virtual int Margin() const { return 0; }
   void Annotate();
   HFONT FontHandle() const { return font_handle_; }
   // Draws the caption over the client area in the control's font and colour.
@@ -128,6 +137,8 @@ class Control {
   // A key pressed while it has the focus, offered before its window sees
   // it; true when it was used (Enter on a button).
   virtual bool Key(WPARAM) { return false; }
+  // Tab or Shift+Tab brought the focus to it.
+  virtual void TabbedInto() {}
   void Rescale();
 
   Form& form_;
@@ -144,6 +155,8 @@ class Control {
   COLORREF brushColour_ = CLR_INVALID;
   std::wstring accessibleName_;
   std::wstring accessibleDescription_;
+  Control* labelFor_ = nullptr;
+  bool nameFromCaption_ = false;  // labelFor_ is named by this label's caption
   Control* parentControl_ = nullptr;
   bool visible_ = true;
   bool enabled_ = true;
@@ -238,7 +251,10 @@ class LinkLabel : public Control {
   bool Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   bool Key(WPARAM key) override;
   void AdjustFont(FontSpec& font) const override { font.underline = true; }
+  int Margin() const override;
   AccessibleRole Role() const override { return AccessibleRole::Link; }
+  static constexpr int kFocusMargin = 2;  // at 100 %
+  bool focusShown_ = false;
   bool hovered_ = false;
   bool pressed_ = false;
 };
@@ -274,7 +290,7 @@ class PictureBox : public Control {
 };
 
 // A list of lines; a double click, or Enter on the selected line, runs
-// OnDoubleClick.
+// OnDoubleClick. Tab into a list with no selected line selects its first.
 class ListBox : public Control {
  public:
   void SetItemHeight(int pixels);
@@ -290,6 +306,9 @@ class ListBox : public Control {
  private:
   void Command(WORD code) override;
   bool Key(WPARAM key) override;
+  // A list with lines and none selected selects its first, as a click on
+  // it would, so that the keyboard starts on a line.
+  void TabbedInto() override;
 };
 
 // A horizontal meter: the share min(max(value, 0), 100) percent filled.

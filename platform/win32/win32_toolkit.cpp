@@ -28,6 +28,15 @@ int SystemIndex(const ui::Colour& c) {
   return -1;
 }
 
+AccessibleRole RoleOf(ui::FormRole role) {
+  switch (role) {
+    case ui::FormRole::Dialog: return AccessibleRole::Dialog;
+    case ui::FormRole::Alert: return AccessibleRole::Alert;
+    case ui::FormRole::Window: break;
+  }
+  return AccessibleRole::Default;
+}
+
 COLORREF ColourRef(const ui::Colour& c, COLORREF fallback) {
   if (c.rgb) return RGB(c.r, c.g, c.b);
   switch (c.system) {
@@ -270,6 +279,8 @@ FormStyle StyleOf(const ui::FormDesc& d) {
   style.sizeIncludesFrame = d.sizeIncludesFrame;
   style.colour = ColourRef(d.background, CLR_INVALID);
   style.colourIndex = SystemIndex(d.background);
+  style.role = RoleOf(d.role);
+  style.description = Wide(d.description);
   style.font = FontOf(d.font, FontSpec{});
   style.topmost = d.stayOnTop;
   style.opacity = d.opacity;
@@ -286,6 +297,11 @@ class W32Form : public ui::Form {
       SetWindowLongPtrW(form_->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
     }
     for (const ui::ControlDesc& c : desc_.controls) Build(c);
+    for (const ui::ControlDesc& c : desc_.controls) Name(c);
+    if (!desc_.cancelButton.empty()) {
+      const auto it = controls_.find(desc_.cancelButton);
+      form_->SetCancelButton(it != controls_.end() ? dynamic_cast<GlyphButton*>(it->second.native) : nullptr);
+    }
     std::vector<std::pair<int, win32::Control*>> order;
     for (const auto& [name, entry] : controls_) {
       if (entry.desc.tabOrder >= 0) order.emplace_back(entry.desc.tabOrder, entry.native);
@@ -410,6 +426,8 @@ class W32Form : public ui::Form {
       } else if (d.background.IsSet()) {
         native.SetBackground(ColourRef(d.background, CLR_INVALID));
       }
+      // A link with a place in the tab order takes the focus.
+      if (d.kind == ui::ControlKind::LinkLabel && d.tabOrder >= 0) native.SetTabStop(true);
       entry.control = std::move(control);
     };
     switch (d.kind) {
@@ -471,6 +489,18 @@ class W32Form : public ui::Form {
     }
     if (!d.visible) entry.native->SetVisible(false);
     controls_[d.name] = std::move(entry);
+  }
+
+  // What assistive technology reads of a control, once every control is
+  // built: its name, its description, the label that names it.
+  void Name(const ui::ControlDesc& d) {
+    win32::Control* native = controls_.at(d.name).native;
+    if (!d.accessibleName.empty()) native->SetAccessibleName(Wide(d.accessibleName));
+    if (!d.accessibleDescription.empty()) native->SetAccessibleDescription(Wide(d.accessibleDescription));
+    if (d.labelledBy.empty()) return;
+    const auto it = controls_.find(d.labelledBy);
+    if (it == controls_.end()) throw std::logic_error("form " + desc_.name + ": no label " + d.labelledBy);
+    it->second.native->SetLabelFor(*native);
   }
 
   // The placement of the description, once, when the form is first shown.

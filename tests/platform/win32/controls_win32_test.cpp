@@ -117,6 +117,8 @@ TEST(Win32Controls, ClicksOverThePictureReachTheControlsOnIt) {
   auto& field = form.Add<EditField>(Rect96{157, 347, 111, 21}, L"Enter search word(s)");
   auto& button = form.Add<GlyphButton>(Rect96{268, 347, 69, 21}, 0);
   form.Show();
+  // Above the windows of the tests that run beside it on the same display.
+  SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   for (const Control* c : {static_cast<const Control*>(&field), static_cast<const Control*>(&button)}) {
     RECT r;
     GetWindowRect(c->Handle(), &r);
@@ -164,8 +166,9 @@ TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {
 // Dialog keys in a form without a tab order of its own (a result window):
 // the tab stops in the order they were made, the first of them focused when
 // the form is shown, Enter on a list line opens it, Enter and Space on a
-// link open it, Space is left to the buttons, Escape clicks the cancel
-// button wherever the focus is.
+// link open it, Tab into a list with no selected line selects its first,
+// Space is left to the buttons, Escape clicks the cancel button wherever the
+// focus is.
 TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   FormStyle style;
   style.clientWidth = 339;
@@ -181,6 +184,7 @@ TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   list.SetLines({L"0182 First", L"0183 Second"});
   std::vector<std::wstring> events;
   list.OnDoubleClick = [&] { events.push_back(L"open " + list.Line(list.Selected())); };
+  list.OnSelect = [&] { events.push_back(L"select " + list.Line(list.Selected())); };
   open.OnClick = [&] { events.push_back(L"Open"); };
   link.OnClick = [&] { events.push_back(L"link"); };
   close.OnClick = [&] { events.push_back(L"Close"); };
@@ -191,6 +195,7 @@ TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   EXPECT_FALSE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN))) << "no line selected: nothing to open";
   list.Select(1);
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN)));
+  list.Select(-1);  // Tab back into it selects its first line
   const struct {
     WPARAM key;
     bool shift;
@@ -215,7 +220,8 @@ TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   EXPECT_FALSE(form.KeyboardMessage(KeyDown(open.Handle(), VK_SPACE))) << "the button clicks on releasing Space";
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_RETURN)));
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_ESCAPE)));
-  EXPECT_EQ(events, (std::vector<std::wstring>{L"open 0183 Second", L"link", L"link", L"Open", L"Close"}));
+  EXPECT_EQ(events, (std::vector<std::wstring>{L"open 0183 Second", L"select 0182 First", L"link", L"link", L"Open",
+                                               L"Close"}));
 
   Form plain(L"Veridon", Borderless());
   auto& field = plain.Add<EditField>(Rect96{10, 10, 50, 21}, L"a");

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/ui/glyphs.h"
 #include "platform/ui/layout.h"
+#include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_toolkit.h"
 
 namespace veridon::ui {
@@ -155,6 +156,72 @@ TEST_F(Win32ToolkitTest, TimersIdleHandlersAndClosingTheMainForm) {
   EXPECT_TRUE(closed);
   EXPECT_FALSE(form->Visible());
   EXPECT_GT(idles, 0);
+}
+
+// What the description says for readers reaches the windows: a field named
+// by its label (the label's window right before the field's, with the
+// field's name as its text), a button's name beside its caption, a link in
+// the tab order, the cancel button that Escape clicks.
+TEST_F(Win32ToolkitTest, NamesLabelsTheLinkAndEscapeFromTheDescription) {
+  FormDesc d;
+  d.name = "frmSample";
+  d.caption = "Sample";
+  d.size = {300, 200};
+  d.role = FormRole::Dialog;
+  d.cancelButton = "btnClose";
+  d.controls.push_back({"Label6", ControlKind::Label, {16, 12, 0, 0}, "Search Full Text:"});
+  ControlDesc search{"btnSearch", ControlKind::PushButton, {200, 10, 70, 22}, "Search"};
+  search.tabOrder = 1;
+  search.accessibleName = "Search full text";
+  d.controls.push_back(search);
+  ControlDesc field{"SucheVolltext", ControlKind::Edit, {100, 10, 90, 21}, "grace"};
+  field.tabOrder = 0;
+  field.labelledBy = "Label6";
+  d.controls.push_back(field);
+  ControlDesc help{"OvcURL1", ControlKind::LinkLabel, {16, 150, 0, 0}, "Help"};
+  help.tabOrder = 2;
+  d.controls.push_back(help);
+  ControlDesc close{"btnClose", ControlKind::PushButton, {200, 150, 70, 22}, "Close"};
+  close.tabOrder = 3;
+  d.controls.push_back(close);
+  auto form = GetToolkit().CreateForm(d, nullptr);
+  auto& edit = form->Get<Edit>("SucheVolltext");
+  auto& link = form->Get<LinkLabel>("OvcURL1");
+  int closes = 0, links = 0;
+  form->Get<PushButton>("btnClose").OnClick = [&] { ++closes; };
+  link.OnClick = [&] { ++links; };
+  form->Show();
+  EXPECT_TRUE(edit.Focused()) << "the first in the tab order";
+  HWND fieldWindow = GetFocus();
+  HWND labelWindow = GetWindow(fieldWindow, GW_HWNDPREV);
+  wchar_t text[64] = {};
+  GetClassNameW(labelWindow, text, 64);
+  EXPECT_STREQ(text, L"Static");
+  GetWindowTextW(labelWindow, text, 64);
+  EXPECT_STREQ(text, L"Search Full Text") << "the label names the field, without its colon";
+  EXPECT_EQ(form->Get<Label>("Label6").Caption(), "Search Full Text:") << "the label shows its caption";
+  EXPECT_EQ(form->Get<PushButton>("btnSearch").Caption(), "Search");
+  HWND buttonWindow = GetWindow(fieldWindow, GW_HWNDNEXT);
+  while (buttonWindow != nullptr && GetWindowTextW(buttonWindow, text, 64) >= 0 &&
+         std::wstring_view(text) != L"Search full text") {
+    buttonWindow = GetWindow(buttonWindow, GW_HWNDNEXT);
+  }
+  EXPECT_NE(buttonWindow, nullptr) << "the button's window text is its name";
+
+  const auto press = [](WPARAM key) {
+    MSG msg = {};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    return win32::Form::FromHandle(GetAncestor(msg.hwnd, GA_ROOT))->KeyboardMessage(msg);
+  };
+  EXPECT_TRUE(press(VK_TAB));
+  EXPECT_TRUE(press(VK_TAB));
+  EXPECT_TRUE(link.Focused()) << "the link is a tab stop";
+  EXPECT_TRUE(press(VK_RETURN));
+  EXPECT_EQ(links, 1);
+  EXPECT_TRUE(press(VK_ESCAPE));
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(Win32ToolkitTest, MenusHoldTheirItemsInSubmenus) {
