@@ -286,6 +286,7 @@ class PictureBox : public Control {
   // Whether a control with text lies on it: in a high-contrast scheme it is
   // then left out.
   bool BehindText() const;
+  AccessibleRole Role() const override { return AccessibleRole::Graphic; }
   Picture picture_;
 };
 
