@@ -177,6 +177,8 @@ void Control::SetFocus() {
 
 bool Control::Focused() const { return form_.FocusedControl() == this; }
 
+UINT Control::Dpi() const { return form_.Dpi(); }
+
 Control::~Control() {
   if (hwnd_ != nullptr) {
     ClearAnnotations(hwnd_);

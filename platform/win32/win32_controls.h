@@ -46,6 +46,8 @@ class Control {
   Control& operator=(const Control&) = delete;
 
   HWND Handle() const { return hwnd_; }
+  // The scale its form is laid out at (96 at 100 %).
+  UINT Dpi() const;
   const Rect96& Bounds() const { return bounds_; }
   void SetBounds(const Rect96& bounds);
   void SetTop(int top) {

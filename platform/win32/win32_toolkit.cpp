@@ -62,10 +62,12 @@ FontSpec FontOf(const ui::Font& f, const FontSpec& base) {
 Rect96 R(const ui::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 ui::Rect U(const Rect96& r) { return {r.left, r.top, r.width, r.height}; }
 
-// The size of a caption in a font at 100 %, for the labels sized to it.
-ui::Size TextSize(const std::wstring& text, const FontSpec& wanted, int extra) {
+// The size at 100 % of a caption in a font, for the labels sized to it:
+// measured at the scale the label is shown at (text does not grow exactly
+// with the scale) and rounded up, so that the scaled label holds it whole.
+ui::Size TextSize(const std::wstring& text, const FontSpec& wanted, int extra, UINT dpi) {
   HDC dc = GetDC(nullptr);
-  HFONT font = MakeFont(wanted.family, wanted.pixels, 96, wanted.bold, wanted.italic, wanted.underline);
+  HFONT font = MakeFont(wanted.family, wanted.pixels, dpi, wanted.bold, wanted.italic, wanted.underline);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size = {};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -74,7 +76,10 @@ ui::Size TextSize(const std::wstring& text, const FontSpec& wanted, int extra) {
   SelectObject(dc, old);
   DeleteObject(font);
   ReleaseDC(nullptr, dc);
-  return {static_cast<int>(size.cx) + extra, static_cast<int>(metrics.tmHeight) + extra};
+  const auto at100 = [dpi](LONG pixels) {
+    return static_cast<int>((static_cast<long long>(pixels) * 96 + dpi - 1) / dpi);
+  };
+  return {at100(size.cx) + extra, at100(metrics.tmHeight) + extra};
 }
 
 // The main window's background: the JPEG picture among the program's
@@ -141,7 +146,7 @@ class W32Label : public W32Control<Base, C> {
  private:
   void Fit() {
     if (!autoSize_) return;
-    const ui::Size size = TextSize(this->c_.Caption(), this->c_.Font(), extra_);
+    const ui::Size size = TextSize(this->c_.Caption(), this->c_.Font(), extra_, this->c_.Dpi());
     Rect96 b = this->c_.Bounds();
     b.width = size.width;
     b.height = size.height;
