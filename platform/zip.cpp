@@ -772,6 +772,14 @@ class PkwareKeys {
       Update(data[i]);
     }
   }
+  void Encrypt(unsigned char* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned t = (key_[2] | 2u) & 0xFFFFu;
+      const unsigned char plain = data[i];
+      data[i] = static_cast<unsigned char>(plain ^ static_cast<unsigned char>((t * (t ^ 1u)) >> 8));
+      Update(plain);
+    }
+  }
 
  private:
   static std::uint32_t Crc(std::uint32_t crc, unsigned char b) {
@@ -1147,6 +1155,10 @@ std::vector<std::string> TAbUnZipper::EntryNames() const {
   names.reserve(impl_->archive->Count());
   for (std::size_t i = 0; i < impl_->archive->Count(); ++i) names.push_back(impl_->archive->Name(i));
   return names;
+}
+
+void PkwareEncipher(std::string_view password, std::string& bytes) {
+  PkwareKeys(std::string(password).c_str()).Encrypt(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::uint32_t DosTimeUtc(std::int64_t unixTime) {

@@ -82,6 +82,11 @@ struct TZipDeflated {
 // 1980 is 1980-01-01 00:00, one after 2107 the last second of 2107.
 std::uint32_t DosTimeUtc(std::int64_t unixTime);
 
+// Enciphers an entry's stored bytes (its 12-byte header, then its data) in
+// place with the traditional PKWARE cipher under the password, as
+// TAbUnZipper deciphers them.
+void PkwareEncipher(std::string_view password, std::string& bytes);
+
 // Writing archives, for mastering and tests.
 class TZipWriter {
  public:

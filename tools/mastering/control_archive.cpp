@@ -1,7 +1,5 @@
 #include "tools/mastering/control_archive.h"
 
-#include <zlib.h>
-
 #include <stdexcept>
 
 #include "platform/digest.h"
@@ -27,33 +25,6 @@ void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// The traditional PKWARE cipher, enciphering.
-class PkwareCipher {
- public:
-  explicit PkwareCipher(std::string_view password) {
-    for (const char c : password) Update(static_cast<unsigned char>(c));
-  }
-  void Encipher(std::string& bytes, std::size_t from) {
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-      const auto plain = static_cast<unsigned char>(bytes[i]);
-      const unsigned t = (keys_[2] | 2u) & 0xFFFFu;
-      bytes[i] = static_cast<char>(plain ^ static_cast<unsigned char>((t * (t ^ 1u)) >> 8));
-      Update(plain);
-    }
-  }
-
- private:
-  static std::uint32_t Crc(std::uint32_t crc, unsigned char b) {
-    return static_cast<std::uint32_t>(crc32(crc ^ 0xFFFFFFFFu, &b, 1)) ^ 0xFFFFFFFFu;
-  }
-  void Update(unsigned char b) {
-    keys_[0] = Crc(keys_[0], b);
-    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
-    keys_[2] = Crc(keys_[2], static_cast<unsigned char>(keys_[1] >> 24));
-  }
-  std::uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
-};
-
 }  // namespace
 
 std::string ControlArchive(std::string_view manifest, std::string_view password, std::int64_t unixTime,
@@ -70,7 +41,7 @@ std::string ControlArchive(std::string_view manifest, std::string_view password,
   data.append(reinterpret_cast<const char*>(header.data()), kCipherHeader - 1);
   data += static_cast<char>(deflated.crc >> 24);
   data += deflated.data;
-  PkwareCipher(password).Encipher(data, 0);
+  PkwareEncipher(password, data);
 
   const auto compressed = static_cast<std::uint32_t>(data.size());
   const auto size = static_cast<std::uint32_t>(manifest.size());
