@@ -425,6 +425,11 @@ def main():
         if shutil.which(tool) is None:
             print("skipped: no " + tool)
             return SKIP
+    # A build of the tests alone (scripts/tsan) has neither the menu nor the tool that masters its discs.
+    for program in (os.path.join(build, "tools", "veridon-cd"), os.path.join(build, "app", "veridon")):
+        if not os.path.exists(program):
+            print("skipped: no " + program + " in this build")
+            return SKIP
 
     work = tempfile.mkdtemp(prefix="veridon-a11y-")
     session = Session(work, build)
