@@ -42,36 +42,36 @@ class TfrmMain {
   void SetErrorWindow(ui::Form* window) { errorWindow_ = window; }
 
   // Controls, named as the window's description names them.
-  ui::Panel* Panel1 = nullptr;
+  ui::Panel* Panel1 = nullptr;  // the white panel that fills the window and holds every control
   ui::Picture* imgBackground = nullptr;
-  ui::Label* Label1 = nullptr;
-  ui::Label* Label2 = nullptr;
-  ui::Label* Label3 = nullptr;
-  ui::Label* Label4 = nullptr;
-  ui::Label* Label5 = nullptr;
-  ui::Label* Label6 = nullptr;
-  ui::Label* lblKundgaben = nullptr;
+  ui::Label* Label1 = nullptr;        // the heading "Contents"
+  ui::Label* Label2 = nullptr;        // the edition's date
+  ui::Label* Label3 = nullptr;        // "Open Proclamation", names SucheKundgabe
+  ui::Label* Label4 = nullptr;        // the heading "Theme Booklets"
+  ui::Label* Label5 = nullptr;        // "Search Theme Booklets", names SucheThemen
+  ui::Label* Label6 = nullptr;        // "Search Full Text:", names SucheVolltext
+  ui::Label* lblKundgaben = nullptr;  // Kundgaben: proclamations; the heading over btnHefte
   ui::PushButton* btnInstallAcrobat = nullptr;
   ui::PushButton* btnInstallSoftware = nullptr;
   ui::PushButton* btnContent = nullptr;
   ui::PushButton* btnIntroduction = nullptr;
-  ui::PushButton* btnBestellformular = nullptr;
-  ui::PushButton* btnHefte = nullptr;
-  ui::PushButton* btnThemenhefteUebersicht = nullptr;
-  ui::PushButton* btnThemenSeite = nullptr;
+  ui::PushButton* btnBestellformular = nullptr;        // Bestellformular: order form; "Print Order Form"
+  ui::PushButton* btnHefte = nullptr;                  // Hefte: booklets; "All Translated Proclamations"
+  ui::PushButton* btnThemenhefteUebersicht = nullptr;  // "Index of Theme Booklets" (Themenhefte: theme booklets)
+  ui::PushButton* btnThemenSeite = nullptr;            // "Theme Booklets": opens mnuThemenhefte
   ui::PushButton* btnClose = nullptr;
   ui::PushButton* btnSearchThemes = nullptr;
   ui::PushButton* btnSearchFulltext = nullptr;
   ui::PushButton* btnSearchRevelation = nullptr;
   ui::PushButton* btnPrintRevelation = nullptr;
-  ui::Edit* SucheThemen = nullptr;
-  ui::Edit* SucheVolltext = nullptr;
-  ui::Edit* SucheKundgabe = nullptr;
-  ui::LinkLabel* OvcURL1 = nullptr;
-  std::unique_ptr<ui::Timer> Timer1;
-  std::unique_ptr<ui::PopupMenu> mnuThemenhefte;
-  ui::MenuItem* mnuSubThemeBooklets1 = nullptr;
-  ui::MenuItem* mnuSubThemeBooklets2 = nullptr;
+  ui::Edit* SucheThemen = nullptr;                // Suche: search; the theme booklet search field
+  ui::Edit* SucheVolltext = nullptr;              // the full-text search field
+  ui::Edit* SucheKundgabe = nullptr;              // the proclamation number field
+  ui::LinkLabel* OvcURL1 = nullptr;               // the "Help" link
+  std::unique_ptr<ui::Timer> Timer1;              // every 50 ms: shows the defective-CD window once the check failed
+  std::unique_ptr<ui::PopupMenu> mnuThemenhefte;  // the theme booklet menu
+  ui::MenuItem* mnuSubThemeBooklets1 = nullptr;   // "Theme Booklets Part 1": the first 30 booklets
+  ui::MenuItem* mnuSubThemeBooklets2 = nullptr;   // "Theme Booklets Part 2": the others
 
   // The commands.
   ui::TActionList MainFormActionList;
@@ -80,8 +80,8 @@ class TfrmMain {
   ui::TAction* cmdContent = nullptr;
   ui::TAction* cmdIntroduction = nullptr;
   ui::TAction* cmdShowOrderForm = nullptr;
-  ui::TAction* cmdOpenKundgaben = nullptr;
-  ui::TAction* cmdShowThemenuebersicht = nullptr;
+  ui::TAction* cmdOpenKundgaben = nullptr;         // opens All Proclamations.pdf
+  ui::TAction* cmdShowThemenuebersicht = nullptr;  // opens the index of the theme booklets
   ui::TAction* cmdClose = nullptr;
   ui::TAction* cmdSearchRevelation = nullptr;
   ui::TAction* cmdPrintRevelation = nullptr;
@@ -102,6 +102,7 @@ class TfrmMain {
   void FormActivate();
   void FormClose();
   void Timer1Timer();
+  // Suchfeld: search field; the three fields share these.
   void OnSuchfeldEnter(ui::Edit& field);
   void OnSuchfeldExit(ui::Edit& field);
   void OnSuchfeldClick(ui::Edit& field);

@@ -40,28 +40,28 @@ class TfrmSuchThemen {
   const std::vector<std::string>* ResultList() const { return ResultList_.get(); }
 
   // Controls.
-  ui::Label* txtTitle = nullptr;
-  ui::Label* txtNotify = nullptr;
-  ui::Label* txtDef1 = nullptr;
-  ui::Memo* Subtitle = nullptr;
-  ui::Label* txtDef2 = nullptr;
-  ui::ListBox* BegriffBox = nullptr;
-  ui::ListBox* X = nullptr;
-  ui::PushButton* BitBtn1 = nullptr;
-  ui::PushButton* BitBtn2 = nullptr;
-  ui::PushButton* BitBtn3 = nullptr;
+  ui::Label* txtTitle = nullptr;      // the shadowed title
+  ui::Label* txtNotify = nullptr;     // the notice with the search text
+  ui::Label* txtDef1 = nullptr;       // the heading over Subtitle
+  ui::Memo* Subtitle = nullptr;       // the selected booklet's description
+  ui::Label* txtDef2 = nullptr;       // the heading over X
+  ui::ListBox* BegriffBox = nullptr;  // Begriff: term; the matching booklets' titles
+  ui::ListBox* X = nullptr;           // the selected booklet's proclamations (result lines)
+  ui::PushButton* BitBtn1 = nullptr;  // Close
+  ui::PushButton* BitBtn2 = nullptr;  // Open
+  ui::PushButton* BitBtn3 = nullptr;  // Print
 
   // Actions.
   ui::TActionList ActionList;
   ui::TAction* cmdClose = nullptr;
   ui::TAction* cmdOpen = nullptr;
   ui::TAction* cmdPrint = nullptr;
-  ui::TAction* cmdSync = nullptr;
+  ui::TAction* cmdSync = nullptr;  // fills Subtitle and X from the selected booklet
 
   // Handlers.
   void FormCreate();
   void BegriffBoxClick();
-  void xDblClick();
+  void xDblClick();  // X's double click: cmdOpen
   void cmdSyncExecute();
   void cmdOpenExecute();
   void cmdPrintExecute();

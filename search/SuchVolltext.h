@@ -39,12 +39,12 @@ class TfrmSuchVolltext {
   const std::vector<std::string>* ResultList() const { return ResultList_.get(); }
 
   // Controls.
-  ui::Label* txtTitle = nullptr;
-  ui::Label* txtNotify = nullptr;
-  ui::ListBox* BegriffBox = nullptr;
-  ui::PushButton* BitBtn1 = nullptr;
-  ui::PushButton* BitBtn2 = nullptr;
-  ui::PushButton* BitBtn3 = nullptr;
+  ui::Label* txtTitle = nullptr;      // the shadowed title
+  ui::Label* txtNotify = nullptr;     // the notice with the search text
+  ui::ListBox* BegriffBox = nullptr;  // Begriff: term; the proclamations found (result lines)
+  ui::PushButton* BitBtn1 = nullptr;  // Open
+  ui::PushButton* BitBtn2 = nullptr;  // Print
+  ui::PushButton* BitBtn3 = nullptr;  // Close
 
   // Actions.
   ui::TActionList ActionList;

@@ -25,10 +25,10 @@ class TfrmError {
 
   ui::Form& Form() { return *form_; }
 
-  ui::Label* TntLabel1 = nullptr;
-  ui::Picture* Image1 = nullptr;
-  ui::Label* Information = nullptr;
-  ui::Label* txtProblems = nullptr;
+  ui::Label* TntLabel1 = nullptr;    // the heading
+  ui::Picture* Image1 = nullptr;     // the picture of the broken disc
+  ui::Label* Information = nullptr;  // the message: defective CD, the rights holder, ordering a new copy
+  ui::Label* txtProblems = nullptr;  // the note that the order form needs Adobe Reader
   ui::PushButton* btnAcrobat = nullptr;
   ui::PushButton* btnPrint = nullptr;
   ui::PushButton* btnClose = nullptr;

@@ -34,8 +34,8 @@ class TfrmStatusDialog : public StatusSink {
   void UpdateStatus(const std::u16string& text, std::int32_t percent) override;
   void HideStatusDialog() override;
 
-  ui::Label* Hinweis = nullptr;
-  ui::Meter* Fortschritt = nullptr;
+  ui::Label* Hinweis = nullptr;      // Hinweis: notice; the current step
+  ui::Meter* Fortschritt = nullptr;  // Fortschritt: progress; the percentage done
 
  private:
   void FormCreate();
