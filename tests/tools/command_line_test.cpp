@@ -167,6 +167,11 @@ TEST_F(CommandLine, HelpAndUsageLinesFitEightyColumns) {
     }
   }
   const std::string master = Run({"master", "--help"}).out;
+  // A usage line is broken between the options, never inside "[--iso FILE]".
+  std::istringstream usage(master.substr(0, master.find("\n\n")));
+  for (std::string line; std::getline(usage, line);) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '['), std::count(line.begin(), line.end(), ']')) << line;
+  }
   // The option's description goes on in its own column.
   EXPECT_NE(master.find("  --program FILE          a menu program (veridon.exe, veridon) to put at the\n"
                         "                          disc's root"),

@@ -67,12 +67,17 @@ std::size_t HangingIndent(std::string_view line, std::size_t column) {
 // word longer than a line stays whole.
 std::string WrapLine(std::string_view line, std::size_t column) {
   const std::string hang(HangingIndent(line, column), ' ');
+  // A usage line keeps each "[--iso FILE]" whole.
+  const bool usage = line.starts_with("Usage: ") || line.starts_with("usage: ");
   std::string out;
   std::string current(line);
   while (Columns(current) > kHelpColumns) {
     std::size_t cut = std::string::npos;
+    int depth = 0;
     for (std::size_t i = current.find_first_not_of(' '); i < current.size(); ++i) {
-      if (current[i] == ' ' && Columns(std::string_view(current).substr(0, i)) <= kHelpColumns) cut = i;
+      if (usage && current[i] == '[') ++depth;
+      if (usage && current[i] == ']' && depth > 0) --depth;
+      if (current[i] == ' ' && depth == 0 && Columns(std::string_view(current).substr(0, i)) <= kHelpColumns) cut = i;
     }
     const std::size_t rest = cut == std::string::npos ? cut : current.find_first_not_of(' ', cut);
     if (rest == std::string::npos) break;
