@@ -1,11 +1,11 @@
 // The Win32 controls: where they land, the keys the windows rely on, and the
 // events each control sends. Runs without a display (Wine's null driver).
 #include <gtest/gtest.h>
-#include <oleacc.h>
 
 #include <string>
 
 #include "platform/win32/win32_controls.h"
+#include "tests/platform/win32/msaa_name.h"
 
 namespace veridon::win32 {
 namespace {
@@ -324,25 +324,6 @@ TEST(Win32Controls, HighContrastDrawsEveryTextInTheSystemsColourPairs) {
   EXPECT_EQ(face.Colour(), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(fieldColours(), std::pair(GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW)));
   DeleteDC(dc);
-}
-
-std::wstring MsaaName(HWND hwnd) {
-  IAccessible* object = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                        reinterpret_cast<void**>(&object)))) {
-    return L"(no object)";
-  }
-  VARIANT self = {};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  std::wstring text;
-  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
-    text = name;
-    SysFreeString(name);
-  }
-  object->Release();
-  return text;
 }
 
 // The names that assistive technology reads from window texts: a button's

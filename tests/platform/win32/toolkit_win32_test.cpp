@@ -224,6 +224,39 @@ TEST_F(Win32ToolkitTest, NamesLabelsTheLinkAndEscapeFromTheDescription) {
   EXPECT_EQ(closes, 1);
 }
 
+// A label sized to its caption holds it whole at a scale that text does
+// not follow exactly (a 200 % window shrunk to fit a small screen).
+TEST_F(Win32ToolkitTest, ALabelSizedToItsCaptionHoldsItAtAnyScale) {
+  FormDesc d = SampleDesc();
+  d.caption = "Scaled sample";
+  auto form = GetToolkit().CreateForm(d, nullptr);
+  win32::Form* native = win32::Form::FromHandle(FindWindowW(L"VeridonForm", L"Scaled sample"));
+  ASSERT_NE(native, nullptr);
+  auto& label = form->Get<Label>("Label1");
+  for (const UINT dpi : {96u, 120u, 144u, 170u, 177u, 192u}) {
+    native->ApplyDpi(dpi, nullptr);
+    label.SetCaption("Description of Theme Booklets");
+    // The label's window among those on Panel1, by its text.
+    HWND hwnd = GetWindow(GetWindow(native->Handle(), GW_CHILD), GW_CHILD);
+    while (hwnd != nullptr) {
+      wchar_t text[64] = {};
+      GetWindowTextW(hwnd, text, 64);
+      if (std::wstring_view(text) == L"Description of Theme Booklets") break;
+      hwnd = GetWindow(hwnd, GW_HWNDNEXT);
+    }
+    ASSERT_NE(hwnd, nullptr);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE text = {};
+    GetTextExtentPoint32W(dc, L"Description of Theme Booklets", 29, &text);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_GE(client.right, text.cx) << "at " << dpi << " dpi";
+  }
+}
+
 TEST_F(Win32ToolkitTest, MenusHoldTheirItemsInSubmenus) {
   auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
   auto menu = GetToolkit().CreatePopupMenu(*form);

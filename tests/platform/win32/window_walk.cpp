@@ -24,8 +24,11 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/platform/win32/msaa_name.h"
 
 namespace {
+
+using veridon::win32::MsaaName;
 
 struct Expected {
   const wchar_t* className;
@@ -127,23 +130,6 @@ std::wstring TextOf(HWND hwnd) {
   // WM_GETTEXT reaches another process's window; GetWindowText would not
   // ask a control of another process.
   SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
-  return text;
-}
-
-std::wstring MsaaName(HWND hwnd) {
-  IAccessible* object = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                        reinterpret_cast<void**>(&object)))) {
-    return L"(none)";
-  }
-  VARIANT self = {};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  std::wstring text;
-  if (object->get_accName(self, &name) == S_OK && name != nullptr) text = name;
-  if (name != nullptr) SysFreeString(name);
-  object->Release();
   return text;
 }
 
