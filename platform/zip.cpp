@@ -24,8 +24,8 @@ namespace veridon {
 namespace {
 
 // Writing an archive converts every entry's time to the DOS time in local
-// time (libzip, through localtime), and checking an encrypted entry's password
-// byte converts its DOS time back; the zone is made cheap to read first.
+// time (libzip, through localtime); the zone is made cheap to read first.
+// Reading never looks at the zone.
 const bool kLocalZoneNamed = [] {
   NameLocalTimeZone();
   return true;
@@ -268,32 +268,6 @@ std::string Cp437ToUtf8(std::string_view s) {
     }
   }
   return out;
-}
-
-// The DOS date and time as the system's time, read as local time.
-std::time_t DosToTime(std::uint16_t dosTime, std::uint16_t dosDate) {
-  std::tm tm{};
-  tm.tm_isdst = -1;
-  tm.tm_year = ((dosDate >> 9) & 127) + 1980 - 1900;
-  tm.tm_mon = ((dosDate >> 5) & 15) - 1;
-  tm.tm_mday = dosDate & 31;
-  tm.tm_hour = (dosTime >> 11) & 31;
-  tm.tm_min = (dosTime >> 5) & 63;
-  tm.tm_sec = (dosTime << 1) & 62;
-  return std::mktime(&tm);
-}
-
-// The high byte of the DOS time that the system's time t has in local time.
-int DosTimeHighByte(std::time_t t) {
-  std::tm tm{};
-#ifdef _WIN32
-  if (localtime_s(&tm, &t) != 0) return -1;
-#else
-  if (localtime_r(&t, &tm) == nullptr) return -1;
-#endif
-  const unsigned dosTime = (static_cast<unsigned>(tm.tm_hour) << 11) | (static_cast<unsigned>(tm.tm_min) << 5) |
-                           (static_cast<unsigned>(tm.tm_sec) >> 1);
-  return static_cast<int>((dosTime >> 8) & 0xFF);
 }
 
 enum class Encryption : std::uint8_t { None, Pkware, Unsupported };
@@ -694,9 +668,10 @@ std::int64_t Consistency(ArchiveFile& file, const ZipArchive& archive, ZipStatus
       error = status;
       return -1;
     }
+    // The stored times as they are: read through the local time zone, two
+    // times could agree in one zone and not in another.
     const bool differs = e.versionNeeded < local.versionNeeded || e.method != local.method ||
-                         DosToTime(e.dosTime, e.dosDate) != DosToTime(local.dosTime, local.dosDate) ||
-                         name != local.name;
+                         e.dosTime != local.dosTime || e.dosDate != local.dosDate || name != local.name;
     const bool sizesDiffer = e.crc != local.crc || e.compressedSize != local.compressedSize || e.size != local.size;
     // Info-ZIP leaves the sizes in the local header of an entry with a data
     // descriptor; only zeros there stand for "see the descriptor".
@@ -886,11 +861,14 @@ struct TAbUnZipper::Impl {
   }
 
   // Whether the decrypted header's last byte is the entry's check byte: the
-  // CRC's high byte, or (as Info-ZIP writes it) the high byte of its DOS time.
+  // CRC's high byte, or (as Info-ZIP and libzip write it for an entry with a
+  // data descriptor) the high byte of its DOS time, taken from the stored
+  // bytes as they are. Never through the local time zone: converted to the
+  // system's time and back, a time in a daylight-saving gap comes back as
+  // another hour, and a genuine disc would be refused in that zone alone.
   static bool PasswordFits(const EntryInfo& e, const unsigned char* header) {
-    const int check = header[kPkwareHeaderSize - 1];
-    if (check == DosTimeHighByte(DosToTime(e.dosTime, e.dosDate))) return true;
-    return check == static_cast<int>(e.crc >> 24);
+    const unsigned check = header[kPkwareHeaderSize - 1];
+    return check == static_cast<unsigned>(e.dosTime >> 8) || check == (e.crc >> 24);
   }
 
   std::string Copy(std::size_t index, const std::filesystem::path& target) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
@@ -55,6 +61,125 @@ TEST(ZipWriterTime, EncryptedEntryStillOpensWithItsPassword) {
   std::filesystem::create_directory("out");
   EXPECT_NO_THROW(unzip.ExtractFiles("*.*"));
   EXPECT_TRUE(FileExists("out\\registry.raw"));
+}
+
+// The zone of this process while the object lives (TZ set, and back).
+class ZoneSetting {
+ public:
+  ZoneSetting() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+  }
+  ~ZoneSetting() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  static void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// An entry's bytes, handed to libzip with t as their time: the archive that
+// TZipWriter's encrypted Add writes (libzip's traditional encryption, whose
+// check byte is the high byte of the entry's DOS time), written at t.
+struct TimedSource {
+  std::string bytes;
+  std::time_t time;
+  std::size_t pos = 0;
+};
+
+zip_int64_t TimedSourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<TimedSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(length, source->bytes.size() - source->pos);
+      std::memcpy(data, source->bytes.data() + source->pos, n);
+      source->pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = source->bytes.size();
+      st->mtime = source->time;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
+
+void WriteEncryptedAt(const char* path, std::time_t t) {
+  int error = 0;
+  zip_t* z = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  TimedSource source{"the manifest's bytes", t};
+  zip_source_t* s = zip_source_function(z, &TimedSourceCallback, &source);
+  ASSERT_NE(s, nullptr);
+  const zip_int64_t i = zip_file_add(z, "registry.raw", s, 0);
+  ASSERT_GE(i, 0);
+  ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_TRAD_PKWARE, "pexin-marvol"), 0);
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// The control archive's password check must come out the same in every
+// reader's zone, whatever the writer's, also for an entry written in, or
+// stored with a time of, a daylight-saving gap or overlap hour: the instants
+// of two days around each change of the four zones (half-hourly, at :15 and
+// :45, for Lord Howe's half-hour shift), written in each zone, read in each.
+TEST(ZipTime, ThePasswordCheckIsTheSameInEveryZone) {
+  test::ScratchDir dir;
+  const ZoneSetting restore;
+  const char* const zones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe"};
+  // 2026's changes, UTC: Europe 29 March and 25 October at 01:00; New York 8
+  // March at 07:00 and 1 November at 06:00; Lord Howe 4 April at 15:00 and 3
+  // October at 15:30.
+  const std::time_t changes[] = {1774746000, 1792890000, 1772953200, 1793512800, 1775314800, 1791041400};
+  std::filesystem::create_directory("out");
+  for (const std::time_t change : changes) {
+    for (std::time_t t = change - 24 * 3600 + 15 * 60; t < change + 24 * 3600; t += 30 * 60) {
+      for (const char* writer : zones) {
+        ZoneSetting::Set(writer);
+        // Every change of these zones lies between 01:00 and 03:00 of
+        // someone's clock: the stored times of the small hours are those that
+        // can fall into a gap or an overlap.
+        std::tm local{};
+        localtime_r(&t, &local);
+        if (local.tm_hour >= 5) continue;
+        WriteEncryptedAt("c.zip", t);
+        for (const char* reader : zones) {
+          ZoneSetting::Set(reader);
+          SCOPED_TRACE(std::string("written at ") + std::to_string(t) + " in " + writer + ", read in " + reader);
+          TAbUnZipper unzip;
+          unzip.SetFileName("c.zip");
+          unzip.SetBaseDirectory("out");
+          unzip.SetPassword("pexin-marvol");
+          ASSERT_NO_THROW(unzip.ExtractFiles("*.*"));
+          // (A wrong password passes the one-byte check now and then; the CRC then fails.)
+          unzip.SetPassword("wrong-passwd");
+          EXPECT_THROW(unzip.ExtractFiles("*.*"), EZipError);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
