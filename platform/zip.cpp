@@ -376,7 +376,9 @@ ZipStatus ParseHeader(const unsigned char* fixed, std::string_view variable, boo
   // ZIP64: the sizes and offset that do not fit 32 bits are in the ZIP64
   // extra field, in the order size, compressed size, offset, disk.
   if (h.size == 0xFFFFFFFFu || h.compressedSize == 0xFFFFFFFFu || h.offset == 0xFFFFFFFFu) {
-    if (!FindField(extra, kFieldZip64, field)) return Failed(ZIP_ER_NOENT);
+    // (The library calls a missing field "not found", which reads as if the
+    // archive itself were missing: it is an inconsistent archive.)
+    if (!FindField(extra, kFieldZip64, field)) return Failed(ZIP_ER_INCONS);
     Bytes b{reinterpret_cast<const unsigned char*>(field.data()), field.size()};
     if (h.size == 0xFFFFFFFFu) {
       h.size = b.U64();
@@ -1035,10 +1037,8 @@ std::unique_ptr<ZipArchive> OpenArchiveAt(const std::filesystem::path& native, c
   std::unique_ptr<ZipArchive> archive;
   const ZipStatus read = ReadCentralDirectory(std::make_unique<ArchiveFile>(std::move(stream), size), archive);
   if (read.Ok()) return archive;
-  // As the library's zip_open reports them: a missing ZIP64 field is "not
-  // found" (the field), a failed read is the system's reason, and anything
-  // else makes the file no archive.
-  if (read.code == ZIP_ER_NOENT) throw notFound();
+  // As the library's zip_open reports them: a failed read is the system's
+  // reason, and anything else makes the file no archive.
   if (read.code == ZIP_ER_READ || read.code == ZIP_ER_OPEN) throw cannot(read);
   throw invalid();
 }

@@ -54,7 +54,8 @@ class LibzipUnZipper {
     int error = 0;
     za_ = zip_open(native.string().c_str(), ZIP_RDONLY, &error);
     if (za_ == nullptr) {
-      if (error == ZIP_ER_NOENT) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
+      // (libzip's "not found" here is a missing ZIP64 field of a file that
+      // exists: the reader calls that no valid archive.)
       if (error == ZIP_ER_OPEN || error == ZIP_ER_READ) {
         throw EZipError("Cannot open archive " + QuotedPath(path) + ": " + LibzipError(error));
       }

@@ -73,10 +73,26 @@ TEST(TAbUnZipper, OpenFailuresNameTheFile) {
   cd.Write("empty.zip", "");
   cd.Write("text.zip", "this is no archive at all, only some text that is long enough");
   cd.Mkdir("folder.zip");
+  {
+    // One stored entry whose central size says "in the ZIP64 field", with no such field.
+    const auto le = [](std::uint32_t v, int n) {
+      std::string b;
+      for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+      return b;
+    };
+    const std::string local = "PK\3\4" + le(20, 2) + le(0, 8) + le(0x8CDD0C8Cu, 4) + le(1, 4) + le(1, 4) + le(1, 2) +
+                              le(0, 2) + "ax";
+    const std::string central = "PK\1\2" + le(20, 2) + le(20, 2) + le(0, 8) + le(0x8CDD0C8Cu, 4) + le(1, 4) +
+                                le(0xFFFFFFFFu, 4) + le(1, 2) + le(0, 8) + le(0, 8) + "a";
+    cd.Write("zip64.zip", local + central + "PK\5\6" + le(0, 4) + le(1, 2) + le(1, 2) + le(central.size(), 4) +
+                              le(local.size(), 4) + le(0, 2));
+  }
   struct Case {
     const char* name;
     const char* message;
   } cases[] = {
+      // The archive is there: no "file not found" for a missing field.
+      {"zip64.zip", "\"zip64.zip\" is not a valid archive"},
       {"missing.zip", "Cannot open archive \"missing.zip\": file not found"},
       {"folder.zip", "Cannot open archive \"folder.zip\": file not found"},
       {"empty.zip", "\"empty.zip\" is not a valid archive"},
