@@ -15,6 +15,21 @@ bool IsDotPart(std::string_view part) {
   return part.find_first_not_of(". ") == std::string_view::npos;
 }
 
+// A name that Windows does not open as it is written: one that ends in a dot
+// or a blank (Windows drops them and opens another name), or that holds a
+// character Windows does not allow in a name (: * ? " < > |, a control
+// character), among them the wildcards, with which the system's file search
+// would find other files.
+bool BreaksWindowsNameRules(std::string_view part) {
+  if (!part.empty() && (part.back() == '.' || part.back() == ' ')) return true;
+  for (const char c : part) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsDrive(std::string_view part) {
   const auto c = static_cast<unsigned char>(part.empty() ? 0 : part[0]);
   return part.size() >= 2 && part[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
@@ -64,13 +79,27 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return MatchFrom(name, mask);
 }
 
+bool IsWindowsDeviceName(std::string_view part) {
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string upper = AnsiUpperCase(base);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (upper == device) return true;
+  }
+  if (upper.size() != 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
+  const char digit = upper[3];
+  return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
+}
+
 bool CdPathStaysInside(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return false;
   if (!path.empty() && IsPathSeparator(path.front())) return false;
   const std::vector<std::string_view> parts = SplitPathParts(path);
   if (!parts.empty() && IsDrive(parts.front())) return false;
+  // Checked alike on every system, so that a disc gets the same verdict on
+  // Windows, where these names open a device or another file, and on Linux.
   for (std::string_view part : parts) {
-    if (IsDotPart(part)) return false;
+    if (IsDotPart(part) || BreaksWindowsNameRules(part) || IsWindowsDeviceName(part)) return false;
   }
   return true;
 }

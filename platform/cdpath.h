@@ -41,11 +41,22 @@ bool RenameFile(std::string_view from, std::string_view to);    // never replace
 // also through another spelling or a link).
 bool SameFile(std::string_view a, std::string_view b);
 
-// Whether a path, as it is written, stays below the folder it is relative to:
-// it is relative (no leading separator, no drive such as "C:" in front), has
-// no "." or ".." part (nor a part of dots and blanks only, such as "...",
-// which Windows reads as one of them) and no NUL character. A manifest's keys
-// must: a key that does not could name any file of the system.
+// Whether Windows opens a name (one part of a path) as one of its devices:
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the superscript
+// digits ¹ ² ³), in any letter case, with or without an extension; blanks
+// before the extension do not count ("nul.txt" and "COM1 .pdf" are devices).
+bool IsWindowsDeviceName(std::string_view part);
+
+// Whether a path, as it is written, stays below the folder it is relative to
+// and names there the file it spells, on Windows as on Linux: it is relative
+// (no leading separator, no drive such as "C:" in front), has no "." or ".."
+// part (nor a part of dots and blanks only, such as "...", which Windows reads
+// as one of them), no NUL character, no part that Windows opens as a device
+// (IsWindowsDeviceName), no part ending in a dot or a blank (which Windows
+// drops), and no character that Windows does not allow in a name (: * ? " < >
+// | and control characters). A manifest's keys must: a key that does not could
+// name any file or device of the system, or another file on Windows than on
+// Linux.
 bool CdPathStaysInside(std::string_view path);
 
 // What a CD path names, links followed as the system follows them.

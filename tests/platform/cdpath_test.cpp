@@ -95,6 +95,33 @@ TEST(CdPathStaysInside, RelativePathsWithoutStepsUpOrDrives) {
       {"07_HTML\\.. \\x", false},
       {"C:\\Windows\\win.ini", false},
       {"c:x", false},
+      // Windows devices, in any case, with an extension, as a folder; the
+      // names that only contain one stay.
+      {"COM1", false},
+      {"NUL", false},
+      {"07_HTML\\aux", false},
+      {"07_HTML\\con.css", false},
+      {"07_HTML\\Nul .txt", false},
+      {"LPT9\\x", false},
+      {"COM\xB9", false},
+      {"PRN.tar.gz", false},
+      {"COM10", true},
+      {"CONSOLE.txt", true},
+      {"07_HTML\\nullable.css", true},
+      {"LPT0", true},
+      // Names that Windows reads as other names, or as masks.
+      {"07_HTML\\default.css.", false},
+      {"07_HTML\\default.css ", false},
+      {"07_HTML \\default.css", false},
+      {"07_HTML\\*.css", false},
+      {"07_HTML\\default.cs?", false},
+      {"07_HTML\\default.css:stream", false},
+      {"a\"b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a|b", false},
+      {"a\tb", false},
+      {" leading blank", true},
       {std::string("09_data\\kw.od\0x", 16), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CdPathStaysInside(c.path), c.inside) << c.path;

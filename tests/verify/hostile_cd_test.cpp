@@ -108,6 +108,17 @@ const HostileCase kHostileCases[] = {
     OutsideKey("KeyUpWithinAPath", "07_HTML\\..\\..\\x"),
     OutsideKey("KeyWithDotsAsWindowsReadsThem", "07_HTML\\... \\x"),
     OutsideKey("FolderKeyUpAndOut", ">..\\outside"),
+    // Names that Windows opens as a device or as another file fail the disc on
+    // every system alike, before anything is opened.
+    OutsideKey("KeyIsTheDeviceCom1", "COM1"),
+    OutsideKey("KeyIsTheDeviceNul", "NUL"),
+    OutsideKey("KeyIsTheDeviceAux", "aux"),
+    OutsideKey("KeyIsTheDeviceCon", "CON.txt"),
+    OutsideKey("KeyIsADeviceInAFolder", "07_HTML\\NUL"),
+    OutsideKey("KeyWithATrailingDot", "07_HTML\\default.css."),
+    OutsideKey("KeyWithATrailingBlank", "07_HTML\\default.css "),
+    OutsideKey("KeyWithAWildcard", "07_HTML\\*.css"),
+    OutsideKey("KeyWithAStream", "07_HTML\\default.css:x"),
     // The control archive: only the manifest is unpacked, and only up to a
     // size that a manifest can have.
     {"ManifestExpandsBeyondAnyManifest",

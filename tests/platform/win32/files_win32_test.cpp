@@ -1,5 +1,6 @@
 // The Windows file calls: CD paths in Windows-1252 outside ASCII, the file
-// search, deleting, renaming without replacing, and binary file streams.
+// search, deleting, renaming without replacing, binary file streams, and the
+// paths that Windows opens as devices or as other files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,20 @@ TEST(Win32Files, DeleteAndRenameNeverReplace) {
   EXPECT_TRUE(DeleteFile("kwb.pdf"));
   EXPECT_FALSE(FileExists("kwb.pdf"));
   EXPECT_FALSE(DeleteFile("kwb.pdf"));
+}
+
+// Where Windows would open a device or another file than the one a path
+// spells, the path leaves the CD, as on Linux: never looked up, never opened.
+TEST(Win32Files, DevicesAndNamesWindowsChangesAreOutsideTheCd) {
+  Win32Folder cd(true);
+  cd.Write("07_HTML/default.css", "css");
+  CdLookup lookup;
+  EXPECT_EQ(lookup.Kind("07_HTML\\default.css"), CdEntryKind::File);
+  for (const char* path : {"COM1", "NUL", "aux", "CON.txt", "07_HTML\\NUL", "07_HTML\\default.css.",
+                           "07_HTML\\default.css ", "07_HTML\\*.css", "07_HTML\\default.css:x"}) {
+    EXPECT_FALSE(CdPathStaysInside(path)) << path;
+    EXPECT_EQ(lookup.Kind(path), CdEntryKind::Outside) << path;
+  }
 }
 
 TEST(Win32Files, FileStreamsAreBinaryAndNameTheFileOnFailure) {
