@@ -33,7 +33,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at text[i]; advances i. Returns U+FFFD for
-// malformed input (which CodePointToAnsi turns into '?').
+// malformed input (which CodePointToAnsi turns into '?'): a broken sequence,
+// a code point beyond U+10FFFF or a surrogate, and an overlong form, which
+// spells a character in more bytes than it needs ("\xC1\xA5" for "e") and
+// would let a name or a search word pass for another.
 char32_t NextUtf8(std::string_view text, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(text[i++]);
   if (b0 < 0x80) return b0;
@@ -58,6 +61,8 @@ char32_t NextUtf8(std::string_view text, std::size_t& i) {
     cp = (cp << 6) | (b & 0x3F);
     ++i;
   }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
   return cp;
 }
 

@@ -16,7 +16,8 @@ char32_t AnsiToCodePoint(unsigned char c);
 char CodePointToAnsi(char32_t cp);
 
 std::string AnsiToUtf8(std::string_view ansi);
-// Invalid UTF-8 and code points outside the code page become '?'.
+// Invalid UTF-8 (overlong forms and surrogates too) and code points outside
+// the code page become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view utf16);

@@ -32,6 +32,15 @@ TEST(Ansi, Utf8AtTheEdges) {
   EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");
   EXPECT_EQ(Utf8ToAnsi("a\xFFz"), "a?z");
   EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");
+  // An overlong form is no letter: "e" in two, three and four bytes, "/" in
+  // two, "\xFC" in three; so are surrogates and what lies beyond U+10FFFF.
+  for (const char* invalid : {"\xC1\xA5", "\xE0\x81\xA5", "\xF0\x80\x81\xA5", "\xC0\xAF", "\xE0\x83\xBC",
+                              "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    EXPECT_EQ(Utf8ToAnsi(std::string("setup.") + invalid + "xe"), "setup.?xe") << invalid;
+    EXPECT_EQ(Utf8ToAnsiSearchText(std::string("gr") + invalid + "ce"), "gr\x81" "ce") << invalid;
+  }
+  // The shortest forms at the edges stay what they are.
+  EXPECT_EQ(Utf8ToAnsi("\xC2\xA0\xE0\xA0\x80\xF0\x90\x80\x80"), "\xA0??");
   EXPECT_EQ(Utf16ToAnsi(u"\U0001F600x"), "?x");
 }
 

@@ -48,6 +48,12 @@ std::function<void(const fs::path&)> Link(const std::string& cdPath, const std::
   };
 }
 
+// Renames a file of the mastered disc (native relative paths, the new name as
+// the file system's bytes).
+std::function<void(const fs::path&)> Renamed(const std::string& from, const std::string& to) {
+  return [from, to](const fs::path& cd) { fs::rename(cd / from, cd / to); };
+}
+
 std::function<void(const fs::path&)> Folder(const std::string& cdPath) {
   return [cdPath](const fs::path& cd) {
     Replace(CdFile(cd, cdPath));
@@ -70,6 +76,10 @@ HostileCase OutsideKey(const char* name, const std::string& key) {
 const HostileCase kHostileCases[] = {
     // Nothing that a listed file or the control pair names may block a read.
     {"ListedFileIsAFifo", {}, Fifo("07_HTML\\0\\0183.html"), {"Missing File|07_HTML\\0\\0183.html"}},
+    // A name that spells a letter in an overlong form is not the listed name.
+    {"ListedNameWithAnOverlongLetter", {}, Renamed("setup.exe", "setup.\xC1\xA5xe"), {"Missing File|setup.exe"}},
+    {"ImportantNameWithAnOverlongLetter", {}, Renamed("07_HTML/default.css", "07_HTML/d\xC1\xA5" "fault.css"),
+     {"Missing File|07_HTML\\default.css"}},
     {"ListedFileLinksToADevice", {}, Link("05_Veridon\\data.zip", "/dev/zero"), {"Missing File|05_Veridon\\data.zip"}},
     {"ImportantFileIsAFifo", {}, Fifo("09_data\\kw.od"), {"Missing File|09_data\\kw.od"}},
     {"UnlistedImportantFileIsAFifo",
