@@ -305,13 +305,6 @@ std::unique_ptr<TObject> TObjStream::ReadObjectFromFile(TFileStream& file, std::
   return stream.ReadOwnedObject();
 }
 
-std::unique_ptr<TObject> TObjStream::ReadObjectFromBytes(std::string_view bytes, std::uint8_t options) {
-  TByteViewStream source(bytes);
-  TObjStream stream(&source, false, options);
-  stream.LimitReadTo(static_cast<std::int64_t>(bytes.size()));
-  return stream.ReadOwnedObject();
-}
-
 void TObjStream::WriteObjectToFile(std::string_view path, const TObject* object, std::uint8_t options) {
   // The record is built in memory and written in one piece: a record that
   // cannot be written leaves no file behind, and small fields cost no system

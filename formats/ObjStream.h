@@ -155,9 +155,6 @@ class TObjStream : public TStreamAdapter {
   // (a device that reads without end but reports no size gives nothing).
   // Open failures propagate as EFileError.
   static std::unique_ptr<TObject> ReadObjectFromFile(std::string_view path, std::uint8_t options);
-  // The same for a file's bytes already in memory (read whole by the caller):
-  // the same object or the same failure as reading the file.
-  static std::unique_ptr<TObject> ReadObjectFromBytes(std::string_view bytes, std::uint8_t options);
   // The same for a file already open (by its native path), from its start.
   static std::unique_ptr<TObject> ReadObjectFromFile(TFileStream& file, std::uint8_t options);
   // The writing counterpart: creates (or truncates) the file and writes the

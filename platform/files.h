@@ -39,7 +39,11 @@ class TPages {
  public:
   TPages() = default;
   // std::bad_alloc when the system has not that much; 0 bytes take nothing.
-  explicit TPages(std::size_t size);
+  // The pages are made at once, for a buffer that is filled whole; with
+  // onFirstTouch, each page only when it is first written or read, for a
+  // buffer of which only a part may be used (on Windows pages are always
+  // made so).
+  explicit TPages(std::size_t size, bool onFirstTouch = false);
   ~TPages() { Free(); }
   TPages(TPages&& other) noexcept : data_(other.data_), size_(other.size_) {
     other.data_ = nullptr;

@@ -88,28 +88,6 @@ void TMemoryStream::SetSize(std::int64_t size) {
   pos_ = std::min(pos_, data_.size());
 }
 
-// ------------------------------------------------------------ TByteViewStream
-
-std::size_t TByteViewStream::Read(void* buffer, std::size_t count) {
-  if (pos_ >= bytes_.size()) return 0;
-  const std::size_t n = std::min(count, bytes_.size() - pos_);
-  std::memcpy(buffer, bytes_.data() + pos_, n);
-  pos_ += n;
-  return n;
-}
-
-void TByteViewStream::Write(const void*, std::size_t) { throw EFileError("Cannot write to bytes that are read only"); }
-
-std::int64_t TByteViewStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == SeekOrigin::Current) base = static_cast<std::int64_t>(pos_);
-  if (origin == SeekOrigin::End) base = static_cast<std::int64_t>(bytes_.size());
-  pos_ = static_cast<std::size_t>(ClampedSeek(base, offset));
-  return static_cast<std::int64_t>(pos_);
-}
-
-void TByteViewStream::SetSize(std::int64_t) { throw EFileError("Cannot set the size of bytes that are read only"); }
-
 // ------------------------------------------------------------ whole-file helpers
 
 std::string ReadWholeFile(std::string_view path) {

@@ -82,21 +82,6 @@ class TMemoryStream : public TStream {
   std::size_t pos_ = 0;
 };
 
-// Reading bytes that the caller holds (and keeps while the stream reads),
-// without a copy; read-only.
-class TByteViewStream : public TStream {
- public:
-  explicit TByteViewStream(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(void* buffer, std::size_t count) override;
-  void Write(const void* buffer, std::size_t count) override;  // EFileError
-  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-  void SetSize(std::int64_t size) override;  // EFileError
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
-
 // Whole-file helpers for tools and tests (EFileError on failure).
 std::string ReadWholeFile(std::string_view path);
 void WriteWholeFile(std::string_view path, std::string_view bytes);

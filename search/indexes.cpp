@@ -42,43 +42,48 @@ struct SearchIndex::ScanState {
 };
 
 // An index file as the indexes read it. It is opened once, as a regular file
-// only (opening never waits on a FIFO or a device), read whole with large
-// reads while the index is loaded, and checked in that one reading; later it
-// is read again, in blocks, only where a search needs its texts. Every read
-// is an ordinary one that delivers the bytes or fails with ESearchIndexRead (a
-// file that has become shorter or changed since it was loaded, a read error
-// on the disc). Nothing of it is mapped, so no read can end the program with
-// a signal, as the pages of a mapped file do when the file shrinks or the
-// disc cannot be read there (SIGBUS; on Windows an in-page error).
+// only (opening never waits on a FIFO or a device), read from start to end
+// with large reads through one buffer while the index is loaded, and checked
+// in that reading; afterwards it is read again, in small blocks, only where a
+// search needs its texts. Every read is an ordinary one that delivers the
+// bytes or fails with ESearchIndexRead (a file that has become shorter or
+// changed since it was loaded, a read error on the disc). Nothing of it is
+// mapped, so no read can end the program with a signal, as the pages of a
+// mapped file do when the file shrinks or the disc cannot be read there
+// (SIGBUS; on Windows an in-page error).
 class IndexFile {
  public:
-  // An index file beyond this is none that mastering writes, and is not
-  // read into memory.
-  static constexpr std::uint64_t kMaxSize = std::uint64_t{1} << 30;
-  // The pieces in which a search reads the file again.
-  static constexpr std::size_t kBlock = 64 * 1024;
+  // The pieces in which loading reads the file, and in which a search reads
+  // it again.
+  static constexpr std::size_t kWindow = 256 * 1024;
+  static constexpr std::size_t kBlock = 16 * 1024;
 
-  // Opens the file and reads it whole (EFileError, ESearchIndexRead).
+  // Opens the file (EFileError).
   explicit IndexFile(std::string_view path) : path_(path), file_(path, TFileStream::Mode::OpenRegular) {
-    const std::int64_t size = file_.Seek(0, SeekOrigin::End);
-    if (static_cast<std::uint64_t>(size) > kMaxSize) {
-      throw ESearchIndexRead(path_ + ": " + std::to_string(size) + " bytes are too many for an index file");
-    }
-    size_ = static_cast<std::uint64_t>(size);
-    whole_ = TPages(static_cast<std::size_t>(size_));
-    ReadAt(0, whole_.Data(), whole_.Size());
+    size_ = static_cast<std::uint64_t>(file_.Seek(0, SeekOrigin::End));
   }
 
+  const std::string& Path() const { return path_; }
   std::uint64_t Size() const { return size_; }
-  // The bytes read while loading, until Release.
-  std::string_view Whole() const { return {whole_.Data(), whole_.Size()}; }
+  // The open file, for the object stream (which seeks it where it needs).
+  TFileStream& Stream() { return file_; }
 
-  // The count bytes at pos, valid until Release: those read while loading,
-  // else from the blocks read now.
+  // Reads count bytes at pos into out, all of them or ESearchIndexRead.
+  void ReadAt(std::uint64_t pos, char* out, std::size_t count) {
+    std::size_t got = 0;
+    try {
+      file_.Seek(static_cast<std::int64_t>(pos), SeekOrigin::Begin);
+      got = file_.Read(out, count);
+    } catch (const EFileError& e) {
+      throw ESearchIndexRead(e.what());
+    }
+    if (got < count) throw ESearchIndexRead(path_ + ": the file is shorter than when it was loaded");
+  }
+
+  // The count bytes at pos, from the blocks read now, valid until Release.
   std::string_view View(std::uint64_t pos, std::size_t count) {
     CheckRange(pos, count);
     if (count == 0) return {};
-    if (whole_.Size() > 0) return {whole_.Data() + pos, count};
     const std::size_t first = static_cast<std::size_t>(pos / kBlock);
     if (first == (pos + count - 1) / kBlock) return {Block(first).Data() + (pos - first * std::uint64_t{kBlock}), count};
     // A text across blocks is joined once, and kept as the blocks are.
@@ -93,10 +98,6 @@ class IndexFile {
 
   void Copy(std::uint64_t pos, std::size_t count, char* out) {
     CheckRange(pos, count);
-    if (whole_.Size() > 0) {
-      std::memcpy(out, whole_.Data() + pos, count);
-      return;
-    }
     while (count > 0) {
       const std::size_t b = static_cast<std::size_t>(pos / kBlock);
       const std::size_t at = static_cast<std::size_t>(pos - b * std::uint64_t{kBlock});
@@ -109,9 +110,8 @@ class IndexFile {
     }
   }
 
-  // Gives back every byte read so far; later reads read the file again.
+  // Gives back every block read so far; later reads read the file again.
   void Release() {
-    whole_ = TPages();
     blocks_.clear();
     joined_.clear();
   }
@@ -129,17 +129,6 @@ class IndexFile {
     return block;
   }
 
-  void ReadAt(std::uint64_t pos, char* out, std::size_t count) {
-    std::size_t got = 0;
-    try {
-      file_.Seek(static_cast<std::int64_t>(pos), SeekOrigin::Begin);
-      got = file_.Read(out, count);
-    } catch (const EFileError& e) {
-      throw ESearchIndexRead(e.what());
-    }
-    if (got < count) throw ESearchIndexRead(path_ + ": the file is shorter than when it was loaded");
-  }
-
   // A place beyond the file as it was loaded: read from a file that has
   // changed since.
   void CheckRange(std::uint64_t pos, std::size_t count) const {
@@ -149,7 +138,6 @@ class IndexFile {
   std::string path_;
   TFileStream file_;
   std::uint64_t size_ = 0;
-  TPages whole_;
   std::vector<TPages> blocks_;             // by number; empty: not read
   std::map<std::uint64_t, TPages> joined_;  // texts across blocks, by their place
 };
@@ -284,16 +272,23 @@ class ELoadFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the one object of an index file's bytes (read whole from path) and
-// checks its class; the caller owns the result.
+// Reads the one object of an index file through the object stream, in large
+// pieces, and checks its class; the caller owns the result.
 template <class Container>
-std::unique_ptr<Container> ReadIndexObject(std::string_view path, std::string_view bytes, std::string_view className) {
-  std::unique_ptr<TObject> object = TObjStream::ReadObjectFromBytes(bytes, 0);
-  if (!object) throw ELoadFailure(std::string(path) + " holds no object");
+std::unique_ptr<Container> ReadIndexObject(IndexFile& file, std::string_view className) {
+  TFileStream& stream = file.Stream();
+  stream.Seek(0, SeekOrigin::Begin);
+  std::unique_ptr<TObject> object;
+  {
+    TBufferedInputStream buffered(&stream, false, IndexFile::kWindow);
+    TObjStream objects(&buffered, false, 0);
+    objects.LimitReadTo(static_cast<std::int64_t>(file.Size()));
+    object = objects.ReadOwnedObject();
+  }
+  if (!object) throw ELoadFailure(file.Path() + " holds no object");
   auto* typed = dynamic_cast<Container*>(object.get());
   if (!typed) {
-    throw ELoadFailure(std::string(path) + " holds a " + object->ClassType().name + ", not a " +
-                       std::string(className));
+    throw ELoadFailure(file.Path() + " holds a " + object->ClassType().name + ", not a " + std::string(className));
   }
   object.release();
   return std::unique_ptr<Container>(typed);
@@ -316,83 +311,102 @@ std::unique_ptr<Container> ReadIndexObject(std::string_view path, std::string_vi
 // kinds, keys out of order) is read by the object stream as before, with the
 // same outcome and the same failures.
 
-// Reads the plain word index layout from bytes; false for anything else.
+// Reads the plain word index layout from an index file, start to end, through
+// one buffer of its own (IndexFile::kWindow, more for a longer key); false for
+// anything else. Of the values only the places are taken: their bytes are
+// passed over.
 class PlainMapReader {
  public:
-  explicit PlainMapReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit PlainMapReader(IndexFile& file) : file_(file), size_(file.Size()) {}
 
-  // Where each key's bytes begin (SearchIndex::Placed). Bytes of 4 GiB or
+  // Where each key's bytes begin (SearchIndex::Placed). Files of 4 GiB or
   // more are not read this way.
   bool Read(std::vector<std::uint32_t>& keyStarts) {
-    if (bytes_.size() > UINT32_MAX) return false;
+    if (size_ > UINT32_MAX) return false;
     return ReadPairs([&](std::size_t count) { keyStarts.reserve(count); },
-                     [&](std::string_view key, std::string_view) { keyStarts.push_back(Place(key)); });
+                     [&](std::string_view, std::uint32_t key, std::uint32_t) { keyStarts.push_back(key); });
   }
 
   // The keys laid out for the scan (WordKeyScan), and where each value's
-  // bytes begin. A first pass finds the layout's size, so that the second
-  // fills buffers of the final size and leaves nothing behind to free.
+  // bytes begin, in one pass over the file. The keys are gathered in pages of
+  // their own as large as the file (which they cannot outgrow; only the pages
+  // written are made) and then copied into a buffer of their final size, so
+  // that nothing is left behind to free.
   bool ReadLaidOut(std::string& keys, std::vector<std::uint32_t>& keyOffsets,
                    std::vector<std::uint32_t>& valueStarts) {
-    if (bytes_.size() > UINT32_MAX) return false;
-    std::size_t pairs = 0, keyBytes = 0;
-    if (!ReadPairs([&](std::size_t count) { pairs = count; },
-                   [&](std::string_view key, std::string_view) { keyBytes += key.size() + 1; }))
-      return false;
-    pos_ = 0;
-    keys.reserve(keyBytes);
-    keyOffsets.reserve(pairs + 1);
-    valueStarts.reserve(pairs);
-    ReadPairs([](std::size_t) {},
-              [&](std::string_view key, std::string_view value) {
-                // The keys and their separators are fewer bytes than the file.
-                keyOffsets.push_back(static_cast<std::uint32_t>(keys.size()));
-                keys.append(key).push_back(WordKeyScan::kSeparator);
-                valueStarts.push_back(Place(value));
-              });
-    keyOffsets.push_back(static_cast<std::uint32_t>(keys.size()));
+    if (size_ > UINT32_MAX) return false;
+    const TPages gathered(static_cast<std::size_t>(size_), true);
+    std::size_t used = 0;
+    const bool plain = ReadPairs(
+        [&](std::size_t count) {
+          keyOffsets.reserve(count + 1);
+          valueStarts.reserve(count);
+        },
+        [&](std::string_view key, std::uint32_t, std::uint32_t value) {
+          // Each key takes its bytes plus a separator, less than its six
+          // bytes of tag and length in the file.
+          keyOffsets.push_back(static_cast<std::uint32_t>(used));
+          std::memcpy(gathered.Data() + used, key.data(), key.size());
+          used += key.size();
+          gathered.Data()[used++] = WordKeyScan::kSeparator;
+          valueStarts.push_back(value);
+        });
+    if (!plain) return false;
+    keyOffsets.push_back(static_cast<std::uint32_t>(used));
+    keys.assign(gathered.Data(), used);
     return true;
   }
 
-  // Whether bytes hold the layout, keeping nothing.
+  // Whether the file holds the layout, keeping nothing.
   bool Check() {
-    return ReadPairs([](std::size_t) {}, [](std::string_view, std::string_view) {});
+    return ReadPairs([](std::size_t) {}, [](std::string_view, std::uint32_t, std::uint32_t) {});
   }
 
  private:
   // Reads the record: calls counted(count) once the pair count is known to
-  // fit, then pair(key, value) for each pair in turn.
+  // fit, then pair(key, key's place, value's place) for each pair in turn.
   template <class Counted, class Pair>
   bool ReadPairs(Counted&& counted, Pair&& pair) {
     std::string_view name;
+    std::uint8_t nameLength = 0;
     std::int32_t ignored = 0, version = 0, count = 0;
-    if (!Byte(nameLength_) || nameLength_ != 4 || !Take(4, name) || name != "DMap") return false;
+    if (!Byte(nameLength) || nameLength != 4 || !Take(4, name) || name != "DMap") return false;
     if (!Int(ignored) || !Int(version) || version != 1 || !Int(count)) return false;
     if (count <= 0) return true;
     // Every pair needs at least 12 bytes: a count beyond that is a cut-off stream.
-    if (static_cast<std::size_t>(count) > (bytes_.size() - pos_) / 12) return false;
+    if (static_cast<std::uint64_t>(count) > (size_ - pos_) / 12) return false;
     counted(static_cast<std::size_t>(count));
-    std::string_view previous;
+    std::string previous;
     for (std::int32_t i = 0; i < count; ++i) {
-      std::string_view key, value;
-      if (!String(key) || !String(value)) return false;
-      if (i > 0 && !(previous < key)) return false;  // byte order, strictly ascending
-      pair(key, value);
-      previous = key;
+      std::string_view key;
+      std::uint32_t keyPlace = 0, valuePlace = 0;
+      if (!String(&key, keyPlace) || !String(nullptr, valuePlace)) return false;
+      if (i > 0 && !(std::string_view(previous) < key)) return false;  // byte order, strictly ascending
+      pair(key, keyPlace, valuePlace);
+      previous.assign(key);
     }
     return true;
   }
 
   bool Byte(std::uint8_t& b) {
-    if (pos_ >= bytes_.size()) return false;
-    b = static_cast<std::uint8_t>(bytes_[pos_++]);
+    std::string_view one;
+    if (!Take(1, one)) return false;
+    b = static_cast<std::uint8_t>(one[0]);
     return true;
   }
+  // The next n bytes, valid until the next Take.
   bool Take(std::size_t n, std::string_view& out) {
-    if (bytes_.size() - pos_ < n) return false;
-    out = bytes_.substr(pos_, n);
+    if (size_ - pos_ < n) return false;
+    if (pos_ < windowPos_ || pos_ + n > windowPos_ + windowLength_) Fill(n);
+    out = std::string_view(window_.Data() + (pos_ - windowPos_), n);
     pos_ += n;
     return true;
+  }
+  void Fill(std::size_t atLeast) {
+    if (window_.Size() < atLeast || window_.Size() == 0) window_ = TPages(std::max(IndexFile::kWindow, atLeast));
+    windowPos_ = pos_;
+    windowLength_ = static_cast<std::size_t>(std::min<std::uint64_t>(window_.Size(), size_ - pos_));
+    file_.ReadAt(pos_, window_.Data(), windowLength_);
   }
   bool Int(std::int32_t& value) {
     std::string_view b;
@@ -404,19 +418,25 @@ class PlainMapReader {
   }
   // A value of kind String: the tag word 11, the length, the bytes (a
   // length of 0 or less is the empty string, which still begins right after
-  // its length).
-  bool String(std::string_view& out) {
+  // its length). place: where the bytes begin; with out, also the bytes.
+  bool String(std::string_view* out, std::uint32_t& place) {
     std::string_view tag;
     std::int32_t n = 0;
     if (!Take(2, tag) || tag[0] != 11 || tag[1] != 0 || !Int(n)) return false;
-    return Take(n <= 0 ? 0 : static_cast<std::size_t>(n), out);
+    const std::size_t length = n <= 0 ? 0 : static_cast<std::size_t>(n);
+    place = static_cast<std::uint32_t>(pos_);  // below 4 GiB (Read, ReadLaidOut)
+    if (out != nullptr) return Take(length, *out);
+    if (size_ - pos_ < length) return false;
+    pos_ += length;
+    return true;
   }
 
-  std::uint32_t Place(std::string_view text) const { return static_cast<std::uint32_t>(text.data() - bytes_.data()); }
-
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-  std::uint8_t nameLength_ = 0;
+  IndexFile& file_;
+  std::uint64_t size_;
+  std::uint64_t pos_ = 0;
+  TPages window_;
+  std::uint64_t windowPos_ = 0;
+  std::size_t windowLength_ = 0;
 };
 
 // Whether DMap streams as the reader above expects: DMap registered without a
@@ -434,9 +454,9 @@ bool DMapHasPlainLayout() {
   return registered == 1;
 }
 
-// Whether an index file's bytes are of the plain layout that
-// IndexLoading::ReadInPlace reads, keeping nothing.
-bool MapInPlaceReadable(std::string_view bytes) { return DMapHasPlainLayout() && PlainMapReader(bytes).Check(); }
+// Whether an index file is of the plain layout that IndexLoading::ReadInPlace
+// reads, keeping nothing.
+bool MapInPlaceReadable(IndexFile& file) { return DMapHasPlainLayout() && PlainMapReader(file).Check(); }
 
 }  // namespace
 
@@ -527,23 +547,23 @@ struct IndexLoading {
   // Reads an index file in place into index (none), taking the file; false,
   // leaving index none and the file with the caller, when the file is not of
   // the plain layout. With laidOut, the keys are kept in the layout of the
-  // scan, and the scan is ready. The bytes read while loading stay until the
-  // pages are released (ReleasePages), so that the first search reads nothing
-  // again.
+  // scan, and the scan is ready.
   static bool ReadInPlace(SearchIndex& index, std::unique_ptr<IndexFile>& file, bool laidOut) {
-    if (!DMapHasPlainLayout() || file->Whole().empty()) return false;
+    if (!DMapHasPlainLayout() || file->Size() == 0) return false;
     auto placed = std::make_unique<SearchIndex::Placed>();
-    PlainMapReader reader(file->Whole());
     std::unique_ptr<SearchIndex::ScanState> scan;
-    if (laidOut) {
-      std::string keys;
-      std::vector<std::uint32_t> offsets;
-      if (!reader.ReadLaidOut(keys, offsets, placed->starts)) return false;
-      placed->keysInScan = true;
-      scan = std::make_unique<SearchIndex::ScanState>();
-      scan->scan = WordKeyScan(std::move(keys), std::move(offsets));
-    } else if (!reader.Read(placed->starts)) {
-      return false;
+    {
+      PlainMapReader reader(*file);
+      if (laidOut) {
+        std::string keys;
+        std::vector<std::uint32_t> offsets;
+        if (!reader.ReadLaidOut(keys, offsets, placed->starts)) return false;
+        placed->keysInScan = true;
+        scan = std::make_unique<SearchIndex::ScanState>();
+        scan->scan = WordKeyScan(std::move(keys), std::move(offsets));
+      } else if (!reader.Read(placed->starts)) {
+        return false;
+      }
     }
     placed->file = std::move(file);
     index.reset();
@@ -601,27 +621,26 @@ std::string ReadSearchIndexes(bool keepWords) {
   if (WordIndex || TitleIndex || StopWords) return {};
   std::string_view reading = kWordIndexPath;
   try {
-    // Each file is read once, whole; the plain layout is read in place from
-    // those bytes, anything else by the object stream from the same bytes.
+    // Each file is read from start to end in large pieces; the plain layout
+    // is read in place, anything else by the object stream.
     auto words = std::make_unique<IndexFile>(kWordIndexPath);
     if (keepWords) {
       // The keys are copied into the scan's layout; of the number lists a
       // search reads only those of the keys it matches.
-      if (!IndexLoading::ReadInPlace(WordIndex, words, true))
-        WordIndex = ReadIndexObject<DMap>(kWordIndexPath, words->Whole(), "DMap");
+      if (!IndexLoading::ReadInPlace(WordIndex, words, true)) WordIndex = ReadIndexObject<DMap>(*words, "DMap");
       IndexLoading::StartFilter(WordIndex);  // lays out the keys now, while loading, if not yet
-    } else if (!MapInPlaceReadable(words->Whole())) {
+    } else if (!MapInPlaceReadable(*words)) {
       // What IndexLoading::ReadInPlace does not read, the object stream reads and judges.
-      ReadIndexObject<DMap>(kWordIndexPath, words->Whole(), "DMap");
+      ReadIndexObject<DMap>(*words, "DMap");
     }
     words.reset();
     reading = kTitleIndexPath;
     auto titles = std::make_unique<IndexFile>(kTitleIndexPath);
-    if (!IndexLoading::ReadInPlace(TitleIndex, titles, false))
-      TitleIndex = ReadIndexObject<DMap>(kTitleIndexPath, titles->Whole(), "DMap");
+    if (!IndexLoading::ReadInPlace(TitleIndex, titles, false)) TitleIndex = ReadIndexObject<DMap>(*titles, "DMap");
     titles.reset();
     reading = kStopWordsPath;
-    StopWords = ReadIndexObject<DSet>(kStopWordsPath, IndexFile(kStopWordsPath).Whole(), "DSet");
+    IndexFile stopWords(kStopWordsPath);
+    StopWords = ReadIndexObject<DSet>(stopWords, "DSet");
   } catch (const std::exception& e) {
     std::string text = e.what();
     if (text.empty()) text = "not readable";

@@ -193,9 +193,8 @@ const WordKeyScan& WordIndexScan();
 // searches use it once it is complete.
 const KeyBlockFilter* WordIndexFilter();
 
-// Gives back what has been read of the index files read in place: the bytes
-// read while loading and the blocks that searches read (the number lists, the
-// titles). A long-running program calls it once a search's result is made, so
+// Gives back what has been read of the index files read in place: the blocks
+// that searches read (the number lists, the titles). A long-running program calls it once a search's result is made, so
 // that none of it stays counted as the program's memory; later searches read
 // the blocks they need from the files again. The texts that Key and Value gave
 // are no longer valid afterwards.
@@ -224,9 +223,8 @@ void ReleaseSearchIndexes();
 std::string TryLoadSearchIndexes();
 
 // Each index file is opened as a regular file only (never waiting on a FIFO
-// or a device) and read whole with large reads; the word and title index of
-// the plain layout are then read in place (SearchIndex), the bytes read while
-// loading kept until ReleaseSearchIndexPages.
+// or a device) and read from start to end with large reads; the word and
+// title index of the plain layout are read in place (SearchIndex).
 
 // TryLoadSearchIndexes for what needs only the titles (the lines of a theme
 // booklet): reads the title index and the stop words in the same way, and the

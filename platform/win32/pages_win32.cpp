@@ -5,7 +5,7 @@
 
 namespace veridon {
 
-TPages::TPages(std::size_t size) {
+TPages::TPages(std::size_t size, bool) {
   if (size == 0) return;
   void* at = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (at == nullptr) throw std::bad_alloc();

@@ -433,9 +433,29 @@ TEST(ZipReader, RecordsOfOtherWritersReadAsWithLibzip) {
   }
 }
 
+// The places of the DOS times and dates of the encrypted entries' headers,
+// local and central (found by their signatures: a stray one in the data only
+// adds a place).
+std::vector<std::size_t> EncryptedTimePlaces(const std::string& archive) {
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0; at + 16 <= archive.size(); ++at) {
+    const bool local = archive.compare(at, 4, "PK\3\4") == 0;
+    const bool central = archive.compare(at, 4, "PK\1\2") == 0;
+    if (!local && !central) continue;
+    const std::size_t flags = at + (local ? 6 : 8);
+    if ((static_cast<unsigned char>(archive[flags]) & 1) == 0) continue;
+    for (std::size_t i = 0; i < 4; ++i) places.push_back(flags + 4 + i);
+  }
+  return places;
+}
+
 // Damaged copies: every byte of small archives changed, and every length
 // they can be cut to. Each must open, list and extract (or fail) as with
-// libzip, with the same message.
+// libzip, with the same message; except where a changed byte lies in an
+// encrypted entry's time or date: libzip takes the password check byte from
+// the time turned into the system's time and back (mktime), whose invalid
+// fields and daylight-saving gaps it shifts, where the reader takes the
+// stored byte as it is; there the reader must only never crash.
 TEST(ZipReader, DamagedArchivesFailAsWithLibzip) {
   ScratchDir dir;
   const std::string text = Text(8);
@@ -453,10 +473,16 @@ TEST(ZipReader, DamagedArchivesFailAsWithLibzip) {
   constexpr std::size_t kStep = 1;
 #endif
   for (const auto& [what, base] : bases) {
+    const std::vector<std::size_t> timePlaces = EncryptedTimePlaces(base);
     for (std::size_t at = 0; at < base.size(); at += kStep) {
       for (const unsigned char flip : {0xFF, 0x01}) {
         std::string damaged = base;
         damaged[at] = static_cast<char>(damaged[at] ^ flip);
+        if (std::find(timePlaces.begin(), timePlaces.end(), at) != timePlaces.end()) {
+          WriteFile("a.zip", damaged);
+          (void)Transcript<TAbUnZipper>("a.zip", Options{"pexin-marvol", 0});
+          continue;
+        }
         EXPECT_TRUE(SameAsLibzip(damaged)) << what << ": byte " << at << " ^ " << int{flip};
       }
     }
