@@ -214,6 +214,8 @@ std::string TfrmMain::DataArchivePath() {
 
 void TfrmMain::FormCreate() {
   MenuBuilt = false;
+  // What Print extracts is a proclamation's PDF, and no more than one can be.
+  Unzip_.SetMaxEntrySize(kMaxProclamationPdfBytes);
   try {
     Unzip_.SetBaseDirectory(GetTempDir());
   } catch (const std::exception& error) {

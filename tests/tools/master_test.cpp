@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "app/proclamation.h"
 #include "app/state.h"
 #include "formats/Containers.h"
 #include "formats/LbRSA.h"
@@ -803,6 +804,8 @@ const FaultCase kFaults[] = {
     {"an empty booklet PDF", [](const fs::path& src) { WriteText(src / "05_Veridon/All Proclamations.pdf", ""); },
      "All Proclamations.pdf"},
     {"an empty proclamation PDF", [](const fs::path& src) { WriteText(src / "pdf/0182.pdf", ""); }, "pdf/0182.pdf"},
+    {"a proclamation PDF beyond what the menu prints",
+     [](const fs::path& src) { fs::resize_file(src / "pdf/0182.pdf", kMaxProclamationPdfBytes + 1); }, "pdf/0182.pdf"},
     // theme tables the menu cannot use
     {"no theme table", [](const fs::path& src) { fs::remove(src / "07_HTML/themen.tab"); }, "07_HTML/themen.tab"},
     {"a theme table of binary garbage",

@@ -1,5 +1,6 @@
 // The main window's behaviour, on the recording toolkit.
 #include "app/autorun_main.h"
+#include "app/proclamation.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,26 @@ TEST_F(MainWindowTest, SearchAndPrintOfTheProclamationRow) {
   Button(w.btnSearchRevelation).Click();
   ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
   EXPECT_NE(cd_.Dialogs().boxes[0].text.find("numbered 77 doesn't"), std::string::npos);
+}
+
+// An entry that expands beyond any proclamation's PDF (a small archive, a
+// huge entry) is not extracted past the limit, and nothing of it is left in
+// the temporary folder for the printer.
+TEST_F(MainWindowTest, PrintOfAnEntryBeyondAnyPdfLeavesNothing) {
+  WriteFullCd();
+  {
+    TZipWriter zip((cd_.Root() / "05_Veridon" / "data.zip").string());
+    zip.Add("0182", std::string(kMaxProclamationPdfBytes + 1, '\0'));
+    zip.Add("0183", "%PDF 0183");
+    zip.Close();
+  }
+  TfrmMain& w = ShowWindow();
+  Button(w.btnPrintRevelation).Click();
+  EXPECT_TRUE(std::filesystem::is_empty(cd_.TempDir()));
+  // The next print works as ever.
+  w.SucheKundgabe->SetText("0183");
+  Button(w.btnPrintRevelation).Click();
+  EXPECT_EQ(test::CdTree::Read(cd_.TempDir() / "kw0183.pdf"), "%PDF 0183");
 }
 
 TEST_F(MainWindowTest, MissingDataArchiveIsReportedAndTheWindowStillSetsUp) {

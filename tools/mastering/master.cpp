@@ -31,6 +31,7 @@
 #include "search/themetable.h"
 #include "app/autorun_resource.h"
 #include "app/edition.h"
+#include "app/proclamation.h"
 #include "tools/mastering/control_archive.h"
 #include "tools/mastering/data_archive.h"
 #include "tools/mastering/digest_scan.h"
@@ -385,6 +386,12 @@ void CheckSourceEntry(const fs::directory_entry& e, const std::string& cdPath, c
     faults.push_back("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
   }
   if (EndsWithPdf(Utf8ToAnsi(name)) && !ec && size == 0) faults.push_back("The PDF " + Quoted(e.path()) + " is empty");
+  // A proclamation's PDF (below the folder of PDFs) beyond what the menu
+  // extracts for printing would never print.
+  if (cdPath.empty() && EndsWithPdf(Utf8ToAnsi(name)) && !ec && size > kMaxProclamationPdfBytes) {
+    faults.push_back("The PDF " + Quoted(e.path()) + " has " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(kMaxProclamationPdfBytes >> 20) + " MiB the menu prints");
+  }
 }
 
 // The checks of the source and the scan of its pages and PDFs, before
