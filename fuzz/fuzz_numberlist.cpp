@@ -7,6 +7,7 @@
 
 #include "formats/Containers.h"
 #include "search/query.h"
+#include "search/query_stages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

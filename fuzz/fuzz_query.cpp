@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/query.h"
+#include "search/query_stages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<std::string> table = {

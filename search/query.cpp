@@ -1,4 +1,5 @@
 #include "search/query.h"
+#include "search/query_stages.h"
 
 #include <algorithm>
 #include <array>

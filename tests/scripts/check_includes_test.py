@@ -39,13 +39,14 @@ TREE = {
     "app/kwtools.cpp": '#include "app/kwtools.h"\n#include "formats/ObjStream.h"\n',
     "search/indexes.h": '#pragma once\n#include "app/kwtools.h"\n',
     "search/indexes.cpp": '#include "indexes.h"\n',
-    "search/query.cpp": '#include "search/indexes.h"\n#include <vector>\n',
+    "search/query_stages.h": "#pragma once\n",
+    "search/query.cpp": '#include "search/indexes.h"\n#include "search/query_stages.h"\n#include <vector>\n',
     "search/SuchThemen.h": '#pragma once\n#include "platform/ui/toolkit.h"\n',
     "search/SuchThemen.cpp": '#include "search/SuchThemen.h"\n#include "search/indexes.h"\n',
     "verify/autorun_check.h": '#pragma once\n#include "app/kwtools.h"\n',
     "verify/autorun_check.cpp": '#include "verify/autorun_check.h"\n#include "veridon_config.h"\n',
     "app/main.cpp": '#include "search/SuchThemen.h"\n#include <QApplication>\n',
-    "tests/search/query_test.cpp": '#include "search/indexes.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n',
+    "tests/search/query_test.cpp": '#include "search/query_stages.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n',
     "misc/notes.cpp": "",
 }
 WINDOWS_ONLY = {"platform/win32/files_win32.cpp", "platform/win32/win32_controls.cpp"}
@@ -67,6 +68,9 @@ WRONG_ARROWS = [
     ("platform/win32/files_win32.cpp", '#include "platform/win32/win32_controls.h"', "win32-os -> win32-toolkit"),
     ("platform/win32/files_win32.cpp", '#include "platform/ui/toolkit.h"', "win32-os -> ui"),
     ("formats/ObjStream.cpp", '#include "app/kwtools.h"', "formats -> core"),
+    # A unit's stages, for its tests, reached from elsewhere in the program.
+    ("search/SuchThemen.cpp", '#include "search/query_stages.h"', "windows -> search/query_stages.h"),
+    ("search/indexes.cpp", '#include "query_stages.h"', "search -> search/query_stages.h"),
     # A toolkit's headers outside its layer.
     ("search/query.cpp", "#include <QtWidgets/QLabel>", "search -> Qt"),
     ("search/query.cpp", "#include <QtWidgets/qlabel.h>", "search -> Qt"),

@@ -19,6 +19,7 @@
 #include "app/autorun_resource.h"
 #include "formats/ObjStream.h"
 #include "search/query.h"
+#include "search/query_stages.h"
 #include "search_fixture.h"
 
 namespace veridon {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "search/query.h"
+#include "search/query_stages.h"
 #include "search_fixture.h"
 
 namespace veridon {
