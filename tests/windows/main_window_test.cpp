@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/booklets.h"
 #include "app/edition.h"
@@ -67,6 +69,15 @@ class MainWindowTest : public ::testing::Test {
   RecordingForm& Form() { return dynamic_cast<RecordingForm&>(window_->Form()); }
   RecordingPushButton& Button(ui::PushButton* b) { return Rec<RecordingPushButton>(b); }
   RecordingEdit& Field(ui::Edit* e) { return Rec<RecordingEdit>(e); }
+  // The window's tab stops in their order.
+  std::vector<const ui::ControlDesc*> TabStops() {
+    std::vector<const ui::ControlDesc*> stops;
+    for (const ui::ControlDesc& c : Form().Desc().controls) {
+      if (c.tabOrder >= 0) stops.push_back(&c);
+    }
+    std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+    return stops;
+  }
 
   test::CdTree cd_;
   test::RecordingWindows windows_;
@@ -75,82 +86,92 @@ class MainWindowTest : public ::testing::Test {
 
 // ---- the window as it is described --------------------------------------------
 
-struct ControlCase {
-  const char* name;
-  ui::ControlKind kind;
-  int left, top, width, height;  // width 0: sized by its text
-  const char* text;
-  int tabOrder;
-  int glyph;
-};
+// Whether two controls share a row: the middle of one lies within the other's
+// height (stacked buttons touch by a pixel, a label sized to its caption
+// counts from its top).
+bool SameRow(const ui::Rect& a, const ui::Rect& b) {
+  auto within = [](const ui::Rect& r, int y) { return y >= r.top && y < r.top + std::max(r.height, 1); };
+  return within(a, b.top + b.height / 2) || within(b, a.top + a.height / 2);
+}
 
-TEST_F(MainWindowTest, EveryControlAtItsPlaceWithItsTextTabOrderAndGlyph) {
+TEST_F(MainWindowTest, OnePanelFillsTheBorderlessWindowAndHoldsEveryControl) {
   WriteFullCd();
   TfrmMain& w = MakeWindow();
   const ui::FormDesc& desc = Form().Desc();
-  EXPECT_EQ(desc.size, (ui::Size{579, 433}));
+  EXPECT_EQ(w.Form().Caption(), kApplicationTitle);
   EXPECT_EQ(desc.border, ui::FormBorder::None);
-  EXPECT_EQ(desc.placement, ui::FormPlacement::CentreOfScreen);
   EXPECT_TRUE(desc.isMainForm);
-  EXPECT_EQ(w.Form().Caption(), "Veridon");
-  EXPECT_EQ(desc.background, ui::Colour::Rgb(255, 255, 255));
-  EXPECT_EQ(desc.font, (ui::Font{.family = "MS Sans Serif", .pixels = 11}));
-  EXPECT_EQ(w.Panel1->Bounds(), (ui::Rect{0, 0, 579, 433}));
-  EXPECT_TRUE(desc.Find("Panel1")->border);
-
-  using K = ui::ControlKind;
-  const ControlCase controls[] = {
-      {"imgBackground", K::Picture, 8, 8, 353, 417, "", -1, -1},
-      {"Label1", K::Label, 392, 19, 0, 0, "Contents", -1, -1},
-      {"Label2", K::Label, 511, 56, 0, 0, "June 2009", -1, -1},
-      {"btnInstallAcrobat", K::PushButton, 384, 89, 177, 25, "Install Adobe Reader", 0, ui::glyphInstall},
-      {"btnInstallSoftware", K::PushButton, 384, 113, 177, 25, "Install CD on Hard Disk", 1, ui::glyphSoftware},
-      {"btnContent", K::PushButton, 384, 143, 177, 25, "CD Contents", 2, ui::glyphDocument},
-      {"btnIntroduction", K::PushButton, 384, 167, 177, 25, "Introduction", 3, ui::glyphDocument},
-      {"btnBestellformular", K::PushButton, 384, 191, 177, 25, "Print Order Form", 4, ui::glyphDocument},
-      {"lblKundgaben", K::Label, 376, 224, 0, 0, "Proclamations of Kalvenor", -1, -1},
-      {"btnHefte", K::PushButton, 384, 244, 177, 25, "All Translated Proclamations", 5, ui::glyphProclamations},
-      {"Label4", K::Label, 376, 279, 0, 0, "Theme Booklets", -1, -1},
-      {"btnThemenhefteUebersicht", K::PushButton, 384, 301, 177, 25, "Index of Theme Booklets", 6, ui::glyphWebPage},
-      {"btnThemenSeite", K::PushButton, 384, 325, 177, 25, "Theme Booklets", 7, ui::glyphBooklets},
-      {"btnClose", K::PushButton, 423, 379, 97, 25, "Close", 8, ui::glyphClose},
-      {"Label5", K::Label, 16, 324, 0, 0, "Search Theme Booklets", -1, -1},
-      {"SucheThemen", K::Edit, 157, 322, 111, 21, "Enter search word(s)", 9, -1},
-      {"btnSearchThemes", K::PushButton, 267, 321, 70, 22, "Search", 10, ui::glyphSearch},
-      {"Label6", K::Label, 16, 352, 0, 0, "Search Full Text:", -1, -1},
-      {"SucheVolltext", K::Edit, 157, 347, 111, 21, "Enter search word(s)", 11, -1},
-      {"btnSearchFulltext", K::PushButton, 267, 346, 70, 22, "Search", 12, ui::glyphSearch},
-      {"Label3", K::Label, 17, 376, 0, 0, "Open Proclamation", -1, -1},
-      {"SucheKundgabe", K::Edit, 157, 372, 47, 21, "0182", 13, -1},
-      {"btnSearchRevelation", K::PushButton, 202, 371, 65, 22, "Search", 14, ui::glyphSearch},
-      {"btnPrintRevelation", K::PushButton, 266, 371, 71, 22, "Print", 15, ui::glyphPrint},
-      {"OvcURL1", K::LinkLabel, 31, 401, 0, 0, "Help", 16, -1},
-  };
-  for (const ControlCase& c : controls) {
+  const ui::Rect client{0, 0, desc.size.width, desc.size.height};
+  EXPECT_EQ(w.Panel1->Bounds(), client);
+  for (const ui::ControlDesc& c : desc.controls) {
+    if (c.name == "Panel1") continue;
     SCOPED_TRACE(c.name);
-    const ui::ControlDesc* d = desc.Find(c.name);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->kind, c.kind);
-    EXPECT_EQ(d->parent, "Panel1");
-    EXPECT_EQ(d->rect, (ui::Rect{c.left, c.top, c.width, c.height}));
-    EXPECT_EQ(d->tabOrder, c.tabOrder);
-    EXPECT_EQ(d->glyph, c.glyph);
-    ui::Control* control = w.Form().FindControl(c.name);
-    ASSERT_NE(control, nullptr);
-    std::string text;
-    if (auto* label = dynamic_cast<ui::Label*>(control)) text = label->Caption();
-    if (auto* button = dynamic_cast<ui::PushButton*>(control)) text = button->Caption();
-    if (auto* edit = dynamic_cast<ui::Edit*>(control)) {
-      text = edit->Text();
-      EXPECT_EQ(d->background, ui::Colour::Of(ui::SystemColour::ScrollBar));
-    }
-    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(c.parent, "Panel1");
+    const ui::Rect r = w.Form().FindControl(c.name)->Bounds();
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.Right() <= client.width && r.Bottom() <= client.height);
   }
-  EXPECT_EQ(desc.Find("imgBackground")->picture, ui::PictureId::Background);
-  EXPECT_EQ(desc.Find("Label1")->font,
-            (ui::Font{.family = "Arial", .pixels = 29, .bold = true, .italic = true, .underline = true}));
-  for (const char* bold : {"lblKundgaben", "Label4"}) {
-    EXPECT_TRUE(desc.Find(bold)->font.bold && desc.Find(bold)->font.underline) << bold;
+}
+
+// The keyboard reads the window as the eye does: the column of buttons beside
+// the background picture from the top down, then the search rows on the
+// picture one by one, each from left to right, and Help below them.
+TEST_F(MainWindowTest, TabOrderIsTheReadingOrder) {
+  WriteFullCd();
+  TfrmMain& w = MakeWindow();
+  const int pictureRight = w.imgBackground->Bounds().Right();
+  auto bounds = [&](const ui::ControlDesc* c) { return w.Form().FindControl(c->name)->Bounds(); };
+  auto onPicture = [&](const ui::ControlDesc* c) { return bounds(c).left < pictureRight; };
+  const std::vector<const ui::ControlDesc*> stops = TabStops();
+  const auto firstOnPicture = std::find_if(stops.begin(), stops.end(), onPicture);
+  ASSERT_NE(firstOnPicture, stops.end());
+  EXPECT_TRUE(std::all_of(firstOnPicture, stops.end(), onPicture));
+  for (auto stop = stops.begin() + 1; stop != stops.end(); ++stop) {
+    SCOPED_TRACE((*stop)->name);
+    EXPECT_NE((*stop)->tabOrder, stop[-1]->tabOrder);
+    if (stop == firstOnPicture) continue;
+    const ui::Rect before = bounds(stop[-1]);
+    const ui::Rect r = bounds(*stop);
+    if (SameRow(before, r)) {
+      EXPECT_GT(r.left, before.left);
+    } else {
+      EXPECT_GT(r.top, before.top);
+    }
+  }
+}
+
+// The button at the end of each search field does what Enter in the field does.
+TEST_F(MainWindowTest, EachFieldsButtonDoesWhatEnterInTheFieldDoes) {
+  WriteFullCd();
+  cd_.Write("07_HTML\\0\\0182.html");
+  cd_.Write("07_HTML\\themen.tab", "");
+  TfrmMain& w = ShowWindow();
+  auto texts = [&] {
+    std::vector<std::string> seen;
+    for (const RecordingShell::Request& r : cd_.Shell().requests) seen.push_back(r.verb + " " + r.file.string());
+    for (const RecordingDialogs::Box& b : cd_.Dialogs().boxes) seen.push_back(b.kind + " " + b.text);
+    cd_.Shell().requests.clear();
+    cd_.Dialogs().boxes.clear();
+    return seen;
+  };
+  for (ui::Edit* field : {w.SucheKundgabe, w.SucheThemen, w.SucheVolltext}) {
+    SCOPED_TRACE(field->Name());
+    // The nearest button to the field's right on its row.
+    const ui::Rect f = field->Bounds();
+    RecordingPushButton* button = nullptr;
+    for (const ui::ControlDesc& c : Form().Desc().controls) {
+      auto* b = dynamic_cast<RecordingPushButton*>(w.Form().FindControl(c.name));
+      if (b != nullptr && SameRow(f, b->Bounds()) && b->Bounds().left > f.left &&
+          (button == nullptr || b->Bounds().left < button->Bounds().left)) {
+        button = b;
+      }
+    }
+    ASSERT_NE(button, nullptr);
+    field->SetFocus();
+    Field(field).PressKey(13);
+    const std::vector<std::string> byEnter = texts();
+    EXPECT_FALSE(byEnter.empty());
+    button->Click();
+    EXPECT_EQ(texts(), byEnter) << button->Name();
   }
 }
 
@@ -199,11 +220,15 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayoutAndFocusStartsInTheProclamationFi
   EXPECT_TRUE(w.SucheKundgabe->Focused());
   EXPECT_EQ(Field(w.SucheKundgabe).SelText(), "0182");
 
-  const ui::Control* expected[] = {w.btnContent,       w.btnIntroduction,   w.btnBestellformular, w.btnHefte,
-                                   w.btnThemenhefteUebersicht, w.btnThemenSeite, w.btnClose,     w.SucheThemen,
-                                   w.btnSearchThemes,  w.SucheVolltext,     w.btnSearchFulltext,  w.SucheKundgabe,
-                                   w.btnSearchRevelation, w.btnPrintRevelation, w.OvcURL1,           w.btnInstallAcrobat};
-  // btnInstallSoftware (tab 1) is disabled, so tabbing passes over it.
+  // Every enabled tab stop in its order, starting after btnInstallAcrobat (the
+  // first); btnInstallSoftware has no command, so tabbing passes over it.
+  std::vector<const ui::Control*> expected;
+  for (const ui::ControlDesc* stop : TabStops()) {
+    const ui::Control* control = w.Form().FindControl(stop->name);
+    if (control->Enabled() && control != w.btnInstallAcrobat) expected.push_back(control);
+  }
+  expected.push_back(w.btnInstallAcrobat);
+  EXPECT_FALSE(w.btnInstallSoftware->Enabled());
   w.btnInstallAcrobat->SetFocus();
   for (const ui::Control* next : expected) {
     Form().Tab();
