@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,31 @@ int AnswerHelpOrVersion(int argc, char* argv[]) {
   return 2;
 }
 
+// Without a display Qt ends the program with abort() (SIGABRT, a core file)
+// after advice to reinstall it. While the application object connects to the
+// display, a fatal message from Qt instead ends the menu with one line that
+// says what is missing, and exit status 1. Other messages are printed as Qt
+// prints them.
+void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    return;
+  }
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  const std::string x11 = variable("DISPLAY");
+  const std::string wayland = variable("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) {
+    std::fputs("veridon: no display to show the menu on (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+  } else {
+    std::fprintf(stderr, "veridon: the display %s cannot be opened\n", (x11.empty() ? wayland : x11).c_str());
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -90,7 +116,9 @@ int main(int argc, char* argv[]) {
   // FormCreate takes the open archive, or the error, from there.
   veridon::TAbUnZipper::OpenAhead(veridon::TfrmMain::DataArchivePath());
 
+  const QtMessageHandler qtMessages = qInstallMessageHandler(EndWithoutDisplay);
   QApplication application(argc, argv);
+  qInstallMessageHandler(qtMessages);
   const QString title = QString::fromStdU16String(veridon::AnsiToUtf16(veridon::kApplicationTitle));
   QApplication::setApplicationName(title);
   // No display name: on X11 Qt would add it to every other window's caption
