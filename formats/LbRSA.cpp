@@ -1,7 +1,6 @@
 #include "formats/LbRSA.h"
 
 #include <openssl/bn.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <exception>
@@ -11,14 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "formats/LbRSAModExp.h"
 #include "platform/cdpath.h"
 #include "platform/digest.h"
 
 namespace veridon {
 
-namespace {
-
 // ---------------------------------------------------------------- numbers
+
+namespace lbrsa {
 
 std::string Significant(std::string_view lsbFirst) {
   std::size_t n = lsbFirst.size();
@@ -32,16 +32,30 @@ void CheckModulus(const std::string& modulus) {
                        " bytes long, a 512-bit key needs 64");
 }
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct MontFree {
-  void operator()(BN_MONT_CTX* m) const { BN_MONT_CTX_free(m); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+std::size_t ReadFull(TStream& in, void* buffer, std::size_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = in.Read(p + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// The input is open denying others write access: the output cannot be the
+// input file, whose content creating the output would destroy.
+void RefuseOutputOverInput(std::string_view inPath, std::string_view outPath) {
+  if (SameFile(inPath, outPath)) {
+    throw EFileError("Cannot create file \"" + std::string(outPath) + "\". It is the input file, open for reading");
+  }
+}
+
+void BnFree::operator()(BIGNUM* b) const { BN_clear_free(b); }
+void BnCtxFree::operator()(BN_CTX* c) const { BN_CTX_free(c); }
+void MontFree::operator()(BN_MONT_CTX* m) const { BN_MONT_CTX_free(m); }
+
+namespace {
 
 Bn BnFromLsbFirst(std::string_view bytes) {
   BIGNUM* b = BN_lebin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
@@ -50,62 +64,60 @@ Bn BnFromLsbFirst(std::string_view bytes) {
   return Bn(b);
 }
 
-// The modulus and exponent of one key, ready for repeated exponentiation.
-class ModExp {
- public:
-  ModExp(const TLbRSAKey& key, bool secretExponent) {
-    CheckModulus(key.Modulus());
-    n_ = BnFromLsbFirst(key.Modulus());
-    e_ = BnFromLsbFirst(key.Exponent());
-    if (secretExponent) BN_set_flags(e_.get(), BN_FLG_CONSTTIME);
-    ctx_.reset(BN_CTX_new());
-    mont_.reset(BN_MONT_CTX_new());
-    result_.reset(BN_new());
-    if (!ctx_ || !mont_ || !result_) throw std::bad_alloc();
-    // The modulus has 64 significant bytes. An even one has no Montgomery
-    // form: decoding then takes the plain exponentiation, so that such a key
-    // fails on its blocks like any other wrong key. No key pair has one, so
-    // the secret (constant-time) direction refuses it.
-    odd_ = BN_is_odd(n_.get()) == 1;
-    if (!odd_) {
-      if (secretExponent) throw ELbException("Invalid RSA Key: the modulus is even");
-      return;
-    }
-    if (BN_MONT_CTX_set(mont_.get(), n_.get(), ctx_.get()) != 1) throw std::bad_alloc();
-  }
+}  // namespace
 
-  // base^e mod n, as a big-endian byte string of its significant bytes.
-  std::string PowerBigEndian(std::string_view baseLsbFirst) const {
-    const Bn base = BnFromLsbFirst(baseLsbFirst);
-    int ok = 0;
-    if (!odd_)
-      ok = BN_mod_exp(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get());
-    else if (BN_get_flags(e_.get(), BN_FLG_CONSTTIME) != 0)
-      ok = BN_mod_exp_mont_consttime(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
-    else
-      ok = BN_mod_exp_mont(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
-    if (ok != 1) throw ELbException("RSA error: modular exponentiation failed");
-    std::string out(static_cast<std::size_t>(BN_num_bytes(result_.get())), '\0');
-    BN_bn2bin(result_.get(), reinterpret_cast<unsigned char*>(out.data()));
-    return out;
+ModExp::ModExp(const TLbRSAKey& key, bool secretExponent) {
+  CheckModulus(key.Modulus());
+  n_ = BnFromLsbFirst(key.Modulus());
+  e_ = BnFromLsbFirst(key.Exponent());
+  if (secretExponent) BN_set_flags(e_.get(), BN_FLG_CONSTTIME);
+  ctx_.reset(BN_CTX_new());
+  mont_.reset(BN_MONT_CTX_new());
+  result_.reset(BN_new());
+  if (!ctx_ || !mont_ || !result_) throw std::bad_alloc();
+  // The modulus has 64 significant bytes. An even one has no Montgomery
+  // form: decoding then takes the plain exponentiation, so that such a key
+  // fails on its blocks like any other wrong key. No key pair has one, so
+  // the secret (constant-time) direction refuses it.
+  odd_ = BN_is_odd(n_.get()) == 1;
+  if (!odd_) {
+    if (secretExponent) throw ELbException("Invalid RSA Key: the modulus is even");
+    return;
   }
+  if (BN_MONT_CTX_set(mont_.get(), n_.get(), ctx_.get()) != 1) throw std::bad_alloc();
+}
 
-  // base^e mod n as 64 bytes, least significant first.
-  std::string PowerBlock(std::string_view baseLsbFirst) const {
-    const std::string be = PowerBigEndian(baseLsbFirst);
-    std::string out(kRsaBlockBytes, '\0');
-    std::reverse_copy(be.begin(), be.end(), out.begin());
-    return out;
-  }
+std::string ModExp::PowerBigEndian(std::string_view baseLsbFirst) const {
+  const Bn base = BnFromLsbFirst(baseLsbFirst);
+  int ok = 0;
+  if (!odd_)
+    ok = BN_mod_exp(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get());
+  else if (BN_get_flags(e_.get(), BN_FLG_CONSTTIME) != 0)
+    ok = BN_mod_exp_mont_consttime(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
+  else
+    ok = BN_mod_exp_mont(result_.get(), base.get(), e_.get(), n_.get(), ctx_.get(), mont_.get());
+  if (ok != 1) throw ELbException("RSA error: modular exponentiation failed");
+  std::string out(static_cast<std::size_t>(BN_num_bytes(result_.get())), '\0');
+  BN_bn2bin(result_.get(), reinterpret_cast<unsigned char*>(out.data()));
+  return out;
+}
 
- private:
-  Bn n_;
-  Bn e_;
-  Bn result_;
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx_;
-  std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
-  bool odd_ = true;
-};
+std::string ModExp::PowerBlock(std::string_view baseLsbFirst) const {
+  const std::string be = PowerBigEndian(baseLsbFirst);
+  std::string out(kRsaBlockBytes, '\0');
+  std::reverse_copy(be.begin(), be.end(), out.begin());
+  return out;
+}
+
+}  // namespace lbrsa
+
+using lbrsa::CheckModulus;
+using lbrsa::ModExp;
+using lbrsa::ReadFull;
+using lbrsa::RefuseOutputOverInput;
+using lbrsa::Significant;
+
+namespace {
 
 // Decoding one block: m = c^e mod n read from its most significant byte down
 // is the block type (1 or 2), padding without 0x00, one 0x00, and the message
@@ -120,69 +132,6 @@ std::string DecodeBlock(const ModExp& key, const std::uint8_t* block) {
   std::string message(m.rbegin(), m.rbegin() + static_cast<std::ptrdiff_t>(m.size() - zero - 1));
   if (message.size() > kRsaMessageBytes) throw ELbException("OutBlock size too small");
   return message;
-}
-
-// Random padding bytes in 1 to 253, drawn uniformly by rejecting 0, 254, 255.
-void RandomPadding(std::uint8_t* out, std::size_t count) {
-  std::uint8_t pool[64];
-  std::size_t filled = 0;
-  while (filled < count) {
-    if (RAND_bytes(pool, sizeof pool) != 1) throw ELbException("RSA encoding error: no random numbers available");
-    for (const std::uint8_t b : pool) {
-      if (b < 1 || b > 253) continue;
-      out[filled++] = b;
-      if (filled == count) break;
-    }
-  }
-}
-
-// Padding bytes in the range RandomPadding draws from, taken from the MD5 of
-// the seed, the block's place and a counter.
-void DerivedPadding(std::string_view seed, std::uint64_t place, std::uint8_t* out, std::size_t count) {
-  std::size_t filled = 0;
-  for (std::uint32_t round = 0; filled < count; ++round) {
-    TMd5 md5;
-    md5.Update(seed.data(), seed.size());
-    std::uint8_t where[12];
-    for (int i = 0; i < 8; ++i) where[i] = static_cast<std::uint8_t>(place >> (8 * i));
-    for (int i = 0; i < 4; ++i) where[8 + i] = static_cast<std::uint8_t>(round >> (8 * i));
-    md5.Update(where, sizeof where);
-    for (const std::uint8_t b : md5.Final()) {
-      if (b < 1 || b > 253) continue;
-      out[filled++] = b;
-      if (filled == count) break;
-    }
-  }
-}
-
-// padding == nullptr: random padding; otherwise derived from the seed.
-std::string EncodeBlock(const ModExp& key, std::string_view piece, const std::string_view* seed = nullptr,
-                        std::uint64_t place = 0) {
-  if (piece.size() > kRsaMessageBytes) throw ELbException("RSA encoding error: too much data for block");
-  // m, least significant byte first: D, 0x00, padding, 0x02, 0x00.
-  std::uint8_t m[kRsaBlockBytes] = {};
-  std::copy(piece.begin(), piece.end(), reinterpret_cast<char*>(m));
-  const std::size_t d = piece.size();
-  m[d] = 0;
-  if (seed != nullptr) {
-    DerivedPadding(*seed, place, m + d + 1, kRsaBlockBytes - 3 - d);
-  } else {
-    RandomPadding(m + d + 1, kRsaBlockBytes - 3 - d);
-  }
-  m[kRsaBlockBytes - 2] = 2;
-  m[kRsaBlockBytes - 1] = 0;
-  return key.PowerBlock(std::string_view(reinterpret_cast<const char*>(m), sizeof m));
-}
-
-std::size_t ReadFull(TStream& in, void* buffer, std::size_t count) {
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  std::size_t got = 0;
-  while (got < count) {
-    const std::size_t n = in.Read(p + got, count - got);
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
 }
 
 // ------------------------------------------------------------- key record
@@ -331,26 +280,6 @@ std::string TLbRSA::DecryptBlock(const std::uint8_t block[kRsaBlockBytes]) const
   return DecodeBlock(ModExp(decryptionKey_, false), block);
 }
 
-std::string TLbRSA::EncryptBlock(std::string_view piece) const {
-  return EncodeBlock(ModExp(encryptionKey_, true), piece);
-}
-
-std::string TLbRSA::EncryptBlock(std::string_view piece, std::string_view seed, std::uint64_t place) const {
-  return EncodeBlock(ModExp(encryptionKey_, true), piece, &seed, place);
-}
-
-std::string TLbRSA::PaddingSeed(std::string_view content) const {
-  TMd5 md5;
-  for (const std::string* part : {&encryptionKey_.Modulus(), &encryptionKey_.Exponent()}) {
-    const std::uint8_t size[2] = {static_cast<std::uint8_t>(part->size()), static_cast<std::uint8_t>(part->size() >> 8)};
-    md5.Update(size, sizeof size);
-    md5.Update(part->data(), part->size());
-  }
-  md5.Update(content.data(), content.size());
-  const Md5Digest d = md5.Final();
-  return std::string(d.begin(), d.end());
-}
-
 namespace {
 
 // Decodes a run of blocks, each one independent of the others. On the first
@@ -440,42 +369,11 @@ void TLbRSA::DecryptStream(TStream& in, TStream& out) const {
   }
 }
 
-void TLbRSA::EncryptStream(TStream& in, TStream& out) const {
-  const ModExp key(encryptionKey_, true);
-  char piece[kRsaMessageBytes];
-  for (bool first = true;; first = false) {
-    const std::size_t n = ReadFull(in, piece, sizeof piece);
-    if (n == 0 && !first) break;
-    const std::string block = EncodeBlock(key, std::string_view(piece, n));
-    out.Write(block.data(), block.size());
-    if (n < sizeof piece) break;
-  }
-}
-
-namespace {
-
-// The input is open denying others write access: the output cannot be the
-// input file, whose content creating the output would destroy.
-void RefuseOutputOverInput(std::string_view inPath, std::string_view outPath) {
-  if (SameFile(inPath, outPath)) {
-    throw EFileError("Cannot create file \"" + std::string(outPath) + "\". It is the input file, open for reading");
-  }
-}
-
-}  // namespace
-
 void TLbRSA::DecryptFile(std::string_view inPath, std::string_view outPath) const {
   TFileStream in(inPath, TFileStream::Mode::OpenRead);
   RefuseOutputOverInput(inPath, outPath);
   TFileStream out(outPath, TFileStream::Mode::Create);
   DecryptStream(in, out);
-}
-
-void TLbRSA::EncryptFile(std::string_view inPath, std::string_view outPath) const {
-  TFileStream in(inPath, TFileStream::Mode::OpenRead);
-  RefuseOutputOverInput(inPath, outPath);
-  TFileStream out(outPath, TFileStream::Mode::Create);
-  EncryptStream(in, out);
 }
 
 }  // namespace veridon
