@@ -14,9 +14,12 @@ veridon_library(veridon_windows
 if(WIN32)
   # veridon.exe: a GUI program with its icon, version and manifest, linked
   # statically, at the build folder's root.
-  add_executable(veridon WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${PROJECT_SOURCE_DIR}/app/program.cpp)
+  add_executable(veridon WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${PROJECT_SOURCE_DIR}/app/program.cpp
+                 ${PROJECT_SOURCE_DIR}/platform/win32/openssl_errors_win32.cpp)
   set_target_properties(veridon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   target_link_libraries(veridon PRIVATE veridon_windows veridon_platform_win32 veridon_warnings)
+  # Without its symbols: the program goes onto every disc.
+  target_link_options(veridon PRIVATE -s)
   veridon_win32_resources(veridon)
   return()
 endif()

@@ -9,8 +9,26 @@ endif()
 # The C and C++ runtimes and winpthread go into the program itself: it runs
 # from the disc with no DLL beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Built for size: the program is read from the disc at every start (a CD
+# drive reads about 7 MB a second) and its pages stay in memory while it runs.
+# Functions and data in sections of their own, so that the linker can drop
+# those of the C libraries that nothing calls (C++ code keeps its sections:
+# its unwind tables refer to each of them).
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
 # Windows 7 is the oldest system the program runs on.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+
+# A new recipe of scripts/windows-deps installs into a new prefix: what an
+# earlier configure found in the old one is looked for again.
+if(NOT VERIDON_WIN_DEPS STREQUAL VERIDON_WIN_DEPS_SEARCHED)
+  foreach(var IN ITEMS JPEG_INCLUDE_DIR JPEG_LIBRARY_RELEASE JPEG_LIBRARY_DEBUG libzip_DIR GTest_DIR)
+    unset(${var} CACHE)
+  endforeach()
+  set(VERIDON_WIN_DEPS_SEARCHED "${VERIDON_WIN_DEPS}" CACHE INTERNAL "the prefix the libraries were found in")
+endif()
 
 add_library(OpenSSL::Crypto STATIC IMPORTED)
 set_target_properties(OpenSSL::Crypto PROPERTIES
