@@ -17,4 +17,13 @@ std::string AddBackslash(std::string_view path);
 // The current directory with "\" always appended, also when it already ends in one.
 std::string GetCurrentDirWithBackslash();
 
+// Whether a folder (native; "" is the current directory) holds a CD: its
+// control file "registry.sig" or its data archive.
+bool IsCdRoot(const std::filesystem::path& folder);
+// The folder the menu takes as its CD root: the current directory, as
+// autorun, Explorer and a start from the drive's root give it; but when that
+// holds no CD and the program's own folder does (a shortcut with another
+// "Start in", a command prompt in another folder), the program's folder.
+std::filesystem::path ChooseCdRoot(const std::filesystem::path& current, const std::filesystem::path& programFolder);
+
 }  // namespace veridon

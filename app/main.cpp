@@ -1,5 +1,6 @@
 // The program veridon: the start menu of the CD. Started with the CD root as
-// its current directory; no command line, no configuration.
+// its current directory, or from another folder with the program on the CD;
+// no command line, no configuration.
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
@@ -18,7 +19,9 @@
 #include "app/program.h"
 #include "platform/ansi.h"
 #include "platform/application.h"
+#include "platform/cdpath.h"
 #include "platform/dialogs.h"
+#include "platform/instance.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_toolkit.h"
@@ -100,6 +103,11 @@ int main(int argc, char* argv[]) {
   // pool costs them nothing measurable.
   mallopt(M_ARENA_MAX, 1);
 #endif
+  veridon::EnterCdRoot();
+  // One menu per disc: a second start while the menu runs tells the running
+  // menu to bring its window to the front, and ends.
+  veridon::TDiscClaim disc(veridon::CurrentFolder());
+  if (!disc.Held()) return 0;
   // The font configuration (dozens of files to parse) is loaded, and then the
   // main window's background picture decoded, while the units initialise and
   // the toolkit connects to the display; the toolkit's font database, built
@@ -133,5 +141,7 @@ int main(int argc, char* argv[]) {
   // The windows through Qt Widgets.
   veridon::ui::SetToolkit(std::make_unique<veridon::qt::QtToolkit>());
 
-  return veridon::RunProgram();
+  return veridon::RunProgram([&disc](veridon::ui::Form& mainWindow) {
+    disc.Announce(0, [&mainWindow] { mainWindow.Show(); });
+  });
 }

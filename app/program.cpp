@@ -2,7 +2,9 @@
 
 #include "app/autorun_main.h"
 #include "app/booklets.h"
+#include "app/kwtools.h"
 #include "formats/Containers.h"
+#include "platform/cdpath.h"
 #include "platform/thread.h"
 #include "platform/ui/toolkit.h"
 #include "search/indexes.h"
@@ -17,6 +19,12 @@ namespace {
 void FinaliseUnits() { veridon::ReleaseSearchIndexes(); }
 
 }  // namespace
+
+void EnterCdRoot() {
+  const std::filesystem::path current = CurrentFolder();
+  const std::filesystem::path root = ChooseCdRoot(current, ProgramFolder());
+  if (root != current) SetCurrentFolder(root);
+}
 
 // What the units set up before the program body and before any window exists,
 // in the order their initialisations run.
@@ -33,7 +41,7 @@ void InitialiseUnits() {
   veridon::InitSearchIndexes();
 }
 
-int RunProgram() {
+int RunProgram(const std::function<void(ui::Form& mainWindow)>& mainWindowShown) {
   // The windows, in this order: the main window (its FormCreate opens the data
   // archive, arranges the install buttons and starts the verification) ...
   veridon::TfrmMain frmMain;
@@ -50,6 +58,7 @@ int RunProgram() {
   // booklet menu. An immediate termination request ends the loop without
   // closing the main window, so FormClose does not run then.
   frmMain.Form().Show();
+  if (mainWindowShown) mainWindowShown(frmMain.Form());
   const int exitCode = veridon::ui::GetToolkit().RunMessageLoop();
 
   FinaliseUnits();

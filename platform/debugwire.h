@@ -73,4 +73,27 @@ class DebugReceiver {
 // One line for the viewer: time, process, channel, kind, text and data (UTF-8).
 std::string FormatDebugLine(const DebugDatagram& datagram);
 
+// Windows: what the programs of this session send with OutputDebugString,
+// received as a debug viewer receives it (the system's "DBWIN_BUFFER" and its
+// two events), also under Wine, whose own debug output does not show it.
+// Only one viewer listens at a time: a second one gets EDebugViewerRunning.
+class DebugStringReceiver {
+ public:
+  DebugStringReceiver();  // EFileError when the buffer cannot be made
+  ~DebugStringReceiver();
+  DebugStringReceiver(const DebugStringReceiver&) = delete;
+  DebugStringReceiver& operator=(const DebugStringReceiver&) = delete;
+
+  struct Message {
+    std::uint32_t pid = 0;
+    std::string text;  // UTF-8, without the line's end
+  };
+  // Waits up to timeoutMs for one message; nullopt when none came.
+  std::optional<Message> Receive(int timeoutMs);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 }  // namespace veridon

@@ -811,6 +811,8 @@ void QtForm::SetBackground(const ui::Colour& colour) {
 }
 
 void QtForm::Show() {
+  // A window that the reader has minimised comes back: shown means seen.
+  if (widget_->isMinimized()) widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
   widget_->show();
   if (!desc_.showWithoutActivating) {
     widget_->raise();

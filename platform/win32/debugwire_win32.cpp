@@ -3,6 +3,7 @@
 // message (up to seconds), so Send only queues the record and one sender
 // thread of the process, never ended, passes the queue on in order.
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,67 @@ class DebugStringTransport : public DebugTransport {
 std::shared_ptr<DebugTransport> MakeDefaultTransport() {
   static auto* transport = new std::shared_ptr<DebugTransport>(std::make_shared<DebugStringTransport>());
   return *transport;
+}
+
+// The buffer's layout, as every debug viewer and OutputDebugString know it:
+// the sender's process id, then its text (the system's ANSI code page), NUL
+// ended. A sender waits for "buffer ready", writes, and signals "data ready".
+struct DebugStringReceiver::Impl {
+  static constexpr DWORD kBufferSize = 4096;
+  HANDLE mutex = nullptr;
+  HANDLE bufferReady = nullptr;
+  HANDLE dataReady = nullptr;
+  HANDLE mapping = nullptr;
+  const char* view = nullptr;
+
+  ~Impl() {
+    if (view != nullptr) UnmapViewOfFile(view);
+    for (HANDLE h : {mapping, dataReady, bufferReady, mutex}) {
+      if (h != nullptr) CloseHandle(h);
+    }
+  }
+};
+
+DebugStringReceiver::DebugStringReceiver() : impl_(std::make_unique<Impl>()) {
+  Impl& i = *impl_;
+  // The senders open this mutex to take turns in the buffer.
+  i.mutex = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
+  i.mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, Impl::kBufferSize, L"DBWIN_BUFFER");
+  if (i.mapping == nullptr) throw EFileError("Cannot create the debug buffer: " + win32::ErrorText(GetLastError()));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    throw EDebugViewerRunning("Another debug viewer is listening (DBWIN_BUFFER exists)");
+  }
+  i.bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  i.dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  i.view = static_cast<const char*>(MapViewOfFile(i.mapping, FILE_MAP_READ, 0, 0, Impl::kBufferSize));
+  if (i.bufferReady == nullptr || i.dataReady == nullptr || i.view == nullptr) {
+    throw EFileError("Cannot listen for debug messages: " + win32::ErrorText(GetLastError()));
+  }
+  SetEvent(i.bufferReady);
+}
+
+DebugStringReceiver::~DebugStringReceiver() = default;
+
+std::optional<DebugStringReceiver::Message> DebugStringReceiver::Receive(int timeoutMs) {
+  Impl& i = *impl_;
+  if (WaitForSingleObject(i.dataReady, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  Message m;
+  std::memcpy(&m.pid, i.view, sizeof(DWORD));
+  const char* text = i.view + sizeof(DWORD);
+  const std::size_t length = strnlen(text, Impl::kBufferSize - sizeof(DWORD));
+  std::string ansi(text, length);
+  SetEvent(i.bufferReady);
+  while (!ansi.empty() && (ansi.back() == '\n' || ansi.back() == '\r')) ansi.pop_back();
+  // The system's ANSI code page, whatever it is, to UTF-16 and on to UTF-8.
+  const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), wide);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+  m.text.assign(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, m.text.data(), bytes, nullptr, nullptr);
+  return m;
 }
 
 }  // namespace veridon

@@ -714,4 +714,6 @@ std::unique_ptr<ui::Toolkit> MakeWin32Toolkit(Win32Application& application) {
   return std::make_unique<W32Toolkit>(application);
 }
 
+HWND NativeWindow(ui::Form& form) { return dynamic_cast<W32Form&>(form).Handle(); }
+
 }  // namespace veridon::win32

@@ -14,4 +14,7 @@ namespace veridon::win32 {
 // outlive the toolkit.
 std::unique_ptr<ui::Toolkit> MakeWin32Toolkit(Win32Application& application);
 
+// The window of a form that this toolkit made.
+HWND NativeWindow(ui::Form& form);
+
 }  // namespace veridon::win32

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -185,6 +186,29 @@ TEST_F(PipelineTest, RunsInAFolderOfItsOwnThatGoesAtTheEnd) {
   std::vector<std::string> left = TempEntries();
   std::sort(left.begin(), left.end());
   EXPECT_THAT(left, ElementsAre("registry.raw", "registry.zip", other.Path().filename().string()));
+}
+
+// Two menus started at once (a double click) verify the same disc side by
+// side, in the same temporary directory: neither sees the other's files.
+TEST_F(PipelineTest, TwoRunsAtOnceBothPass) {
+  Master();
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<int> ready{0};
+    RecordingSink sinks[2];
+    std::thread runs[2];
+    for (int i = 0; i < 2; ++i) {
+      runs[i] = std::thread([&, i] {
+        TCheckInstallation check(sinks[i]);
+        ++ready;
+        while (ready < 2) std::this_thread::yield();
+        check.Execute();
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    ASSERT_FALSE(IsInstallationFailed()) << "round " << round << ": " << ::testing::PrintToString(Messages());
+    EXPECT_EQ(sinks[0].hidden + sinks[1].hidden, 2);
+  }
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 TEST_F(PipelineTest, ControlFileThatDoesNotDecodeFailsButTheRunGoesOn) {

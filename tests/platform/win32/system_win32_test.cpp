@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/instance.h"
 #include "platform/ui/glyphs.h"
 #include "platform/stream.h"
 #include "platform/tempdir.h"
@@ -73,6 +74,15 @@ TEST(Win32TempDir, AFileInItsPlaceIsRefused) {
   const std::filesystem::path file = base.Write("not-a-folder");
   TmpOverride tmp(file.wstring());
   EXPECT_THROW(SystemTempDir(), EFileError);
+}
+
+TEST(Win32DiscClaim, TheSameFolderUnderAnotherSpellingIsTheSameDisc) {
+  Win32Folder cd;
+  const std::string key = DiscKey(cd.path());
+  ASSERT_FALSE(key.empty());
+  EXPECT_EQ(DiscKey(cd.path() / L"."), key);
+  EXPECT_EQ(DiscKey(cd.path() / L".." / cd.path().filename()), key);
+  EXPECT_TRUE(DiscKey(cd.path() / L"missing").empty());
 }
 
 TEST(Win32Thread, TheVerificationThreadRunsOneStepBelowNormal) {

@@ -4,12 +4,19 @@
 // main form's close ending the loop, timers and idle handlers from the loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <thread>
+
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/instance.h"
 #include "platform/ui/glyphs.h"
 #include "platform/ui/layout.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_toolkit.h"
+#include "win32_folder.h"
 
 namespace veridon::ui {
 namespace {
@@ -270,6 +277,50 @@ TEST_F(Win32ToolkitTest, MenusHoldTheirItemsInSubmenus) {
   EXPECT_EQ(last.Tag(), 32);
   EXPECT_EQ(last.Caption(), "32 - Later still");
   EXPECT_TRUE(GetToolkit().WorkArea().has_value());
+}
+
+// A later start on the same disc (here on a thread of its own, as in another
+// process) finds the running menu's main window, brings it back from the
+// taskbar to the front and ends; once the menu has ended, the next start is
+// the menu.
+TEST_F(Win32ToolkitTest, ALaterStartBringsTheRunningMenusWindowToTheFront) {
+  // The running menu's thread goes on serving its windows meanwhile.
+  auto heldByAnotherStart = [](const std::filesystem::path& root) {
+    std::atomic<bool> done{false};
+    bool held = false;
+    std::thread start([&] {
+      held = TDiscClaim(root).Held();
+      done = true;
+    });
+    while (!done) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    start.join();
+    // What the start asked of the window (restoring it) arrives as messages.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return held;
+  };
+  test::Win32Folder cd;
+  const std::filesystem::path root = cd.path() / L"\u0434\u0438\u0441\u043A \u5149\u76D8";
+  std::filesystem::create_directories(root);
+  {
+    TDiscClaim menu(root);
+    ASSERT_TRUE(menu.Held());
+    auto form = GetToolkit().CreateForm(SampleDesc(), nullptr);
+    form->Show();
+    const HWND window = win32::NativeWindow(*form);
+    menu.Announce(reinterpret_cast<std::uintptr_t>(window), {});
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    EXPECT_FALSE(heldByAnotherStart(root));
+    EXPECT_FALSE(IsIconic(window));
+    test::Win32Folder other;
+    EXPECT_TRUE(heldByAnotherStart(other.path()));
+  }
+  EXPECT_TRUE(heldByAnotherStart(root));
 }
 
 }  // namespace
