@@ -272,6 +272,11 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::Timer1Timer() {
+  // The verification could not write into the temporary folder: the CD is
+  // unchecked, not defective, and the reader is told so once.
+  if (std::string folder; TakeTemporaryFolderUnusable(folder)) {
+    GetDialogs().ErrorBox(kApplicationTitle, FormatResString(resTempFolderUnusable, folder));
+  }
   if (!IsInstallationFailed()) return;
   Timer1->SetEnabled(false);
   if (errorWindow_ != nullptr) errorWindow_->Show();

@@ -67,6 +67,11 @@ std::string LoadResString(int id) {
     case resIntroductionPath: return "02_Contents\\Introduction.pdf";
     case resOrderFormPath: return "02_Contents\\OrderFormLetter.en.pdf";
     case resThemesOverviewPath: return "07_HTML\\themes_overview.html";
+    // A full or unwritable temporary folder says nothing about the CD: the
+    // reader is told what to do instead of being shown the defective-CD window.
+    case resTempFolderUnusable:
+      return "The CD could not be checked: its check needs to write into the temporary folder %s, which is "
+             "full or cannot be written. Please free some space there and start the program again.";
     case resNoUsableWords:
       return "Your search words cannot be used for this search. \n\rThey're containing stop-words "
              "which are generally \n\rused in almost every document rendering the search \n\rresult "

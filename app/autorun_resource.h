@@ -28,6 +28,7 @@ enum ResId : int {
   resIntroductionPath = 64752,
   resOrderFormPath = 64753,
   resThemesOverviewPath = 64754,
+  resTempFolderUnusable = 64755,    // "The temporary folder %s cannot be written ..."
   resNoUsableWords = 64758,
   resAccessError = 64759,
   resFullTextNotice = 64760,

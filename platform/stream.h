@@ -82,6 +82,30 @@ class TMemoryStream : public TStream {
   std::size_t pos_ = 0;
 };
 
+// Passes every call on to another stream and notes whether a write to it
+// failed, so that a caller can tell a failure to write its output (a full or
+// unwritable disk) from a failure of what produced it.
+class TWriteWatch : public TStream {
+ public:
+  explicit TWriteWatch(TStream& inner) : inner_(inner) {}
+  std::size_t Read(void* buffer, std::size_t count) override { return inner_.Read(buffer, count); }
+  void Write(const void* buffer, std::size_t count) override {
+    try {
+      inner_.Write(buffer, count);
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return inner_.Seek(offset, origin); }
+  void SetSize(std::int64_t size) override { inner_.SetSize(size); }
+  bool WriteFailed() const { return failed_; }
+
+ private:
+  TStream& inner_;
+  bool failed_ = false;
+};
+
 // Whole-file helpers for tools and tests (EFileError on failure).
 std::string ReadWholeFile(std::string_view path);
 void WriteWholeFile(std::string_view path, std::string_view bytes);

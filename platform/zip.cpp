@@ -795,6 +795,7 @@ struct TAbUnZipper::Impl {
   std::string password;
   std::uint64_t maxEntrySize = 0;
   std::unique_ptr<ZipArchive> archive;
+  bool writeFailed = false;  // the last Extract failed writing into the base directory
 
   void Close() {
     archive.reset();
@@ -804,6 +805,7 @@ struct TAbUnZipper::Impl {
   // Extracts entry `index` into the base directory. Returns "" on success,
   // else what went wrong. On failure no file of the entry's name is left.
   std::string Extract(std::size_t index) {
+    writeFailed = false;
     const std::string stored = archive->Name(index);
     const std::string bare = BareName(stored);
     if (bare.empty()) return "no file name";
@@ -875,7 +877,10 @@ struct TAbUnZipper::Impl {
     }
 
     TReplacingFile file(target);
-    if (!file.Open()) return file.Error();
+    if (!file.Open()) {
+      writeFailed = true;
+      return file.Error();
+    }
     std::string failure;
     std::uint64_t written = 0;
     std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
@@ -889,6 +894,7 @@ struct TAbUnZipper::Impl {
       crc = static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(n)));
       if (!file.Write(bytes, n)) {
         failure = file.Error();
+        writeFailed = true;
         return false;
       }
       return true;
@@ -900,7 +906,10 @@ struct TAbUnZipper::Impl {
     if (!empty && crc != e.crc) return ErrorText(Failed(ZIP_ER_CRC));
     // A stored entry must be as long as its header says.
     if (!empty && e.method == kMethodStore && written != e.size) return ErrorText(Failed(ZIP_ER_INCONS));
-    if (!file.Commit()) return file.Error();
+    if (!file.Commit()) {
+      writeFailed = true;
+      return file.Error();
+    }
     return {};
   }
 
@@ -1094,8 +1103,10 @@ void TAbUnZipper::ExtractFiles(std::string_view mask) {
     if (!MatchesMask(ExtractFileName(stored), mask)) continue;
     const std::string failure = impl_->Extract(i);
     if (!failure.empty()) {
-      throw EZipError("Cannot extract " + Quoted(stored) + " from archive " + QuotedPath(impl_->fileName) + ": " +
-                      failure);
+      const std::string message =
+          "Cannot extract " + Quoted(stored) + " from archive " + QuotedPath(impl_->fileName) + ": " + failure;
+      if (impl_->writeFailed) throw EZipWriteError(message);
+      throw EZipError(message);
     }
   }
 }

@@ -19,6 +19,13 @@ class EZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Extracting failed in writing the file into the base directory (it cannot be
+// created there, the disk is full, ...), not in reading the archive.
+class EZipWriteError : public EZipError {
+ public:
+  using EZipError::EZipError;
+};
+
 // The ZIP reader component of the main window and the verification.
 // Opens archives read-only, shared with other readers.
 class TAbUnZipper {
@@ -57,8 +64,8 @@ class TAbUnZipper {
   // leaves no file of that name. No entry name writes outside the base directory.
   void ExtractFile(std::string_view name);
   // Extracts every entry matching mask ("*.*": all) as ExtractFile does, but
-  // raises EZipError on the first failure (wrong password, damaged entry,
-  // unwritable file), leaving no partial file.
+  // raises EZipError on the first failure (wrong password, damaged entry;
+  // EZipWriteError: a file that cannot be written), leaving no partial file.
   void ExtractFiles(std::string_view mask);
   std::vector<std::string> EntryNames() const;
 

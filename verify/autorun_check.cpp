@@ -304,16 +304,18 @@ void TCheckInstallation::Execute() {
   std::filesystem::path work = options_.workFolder;
   try {
     if (work.empty()) {
-      runFolder.emplace(GetTempDir());
+      const auto temp = GetTempDir();
+      temporaryFolder_ = DisplayNativePath(temp);
+      runFolder.emplace(temp);
       work = runFolder->Path();
+    } else {
+      temporaryFolder_ = DisplayNativePath(work);
     }
   } catch (const std::exception& e) {
     // No temporary directory of our own (refused as unsafe, or no folder can
-    // be made in it): nothing can be decoded, and the run ends here like one
-    // with an undeletable leftover.
+    // be made in it): nothing can be decoded, and the CD stays unchecked.
     DebugLog.MessageWithData("Critical Error! No temp directory!", e.what());
-    Find(CheckFinding::Kind::TemporaryFolder, {}, e.what());
-    SetInstallationFailed();
+    TemporaryFolderFails(e.what());
     return;
   }
   const std::filesystem::path archivePath = work / "registry.zip";
@@ -326,8 +328,12 @@ void TCheckInstallation::Execute() {
       return;
     }
   }
-  // 6: a decoding error fails the CD, but the pipeline goes on.
-  DecryptControlFile(archivePath);
+  // 6: a decoding error fails the CD, but the pipeline goes on; an archive
+  // that cannot be written ends the run unchecked.
+  if (!DecryptControlFile(archivePath)) {
+    DeleteNativeFile(archivePath);
+    return;
+  }
   // 7 to 9: an error here (archive missing or refused, manifest unreadable,
   // a listed file that cannot be opened) must not leave the CD looking
   // verified. It fails the CD, and the run ends with its temporary files
@@ -336,6 +342,11 @@ void TCheckInstallation::Execute() {
     UnpackManifest(archivePath);
     ReadManifest(manifestPath);
     RunChecks();
+  } catch (const EZipWriteError& e) {
+    // The manifest could not be written out: nothing was checked.
+    TemporaryFolderFails(e.what());
+    for (const std::filesystem::path* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
+    return;
   } catch (const std::exception& e) {
     SetInstallationFailed();
     DebugLog.MessageWithData("Critical Error! Verification aborted!", e.what());
@@ -352,26 +363,45 @@ void TCheckInstallation::Execute() {
   HideStatusDialog();
 }
 
-void TCheckInstallation::DecryptControlFile(const std::filesystem::path& archivePath) {
+bool TCheckInstallation::DecryptControlFile(const std::filesystem::path& archivePath) {
+  std::optional<TFileStream> archive;
+  try {
+    archive.emplace(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
+  } catch (const EFileError& e) {
+    TemporaryFolderFails(e.what());
+    return false;
+  }
+  TWriteWatch out(*archive);
   try {
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = config::ArchivePassword();
     if (options_.source == nullptr) {
       rsa.DecryptionKey().LoadFromFile("keyspace.pub");
       TFileStream in("registry.sig", TFileStream::Mode::OpenRead);
-      TFileStream out(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
       rsa.DecryptStream(in, out);
     } else {
       rsa.DecryptionKey().LoadFromBytes(ReadWhole(*options_.source, "keyspace.pub", kMaxKeyFileBytes));
       TMemoryStream control(ReadWhole(*options_.source, "registry.sig", kMaxControlFileBytes));
-      TFileStream archive(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
-      rsa.DecryptStream(control, archive);
+      rsa.DecryptStream(control, out);
     }
   } catch (const std::exception& e) {
+    if (out.WriteFailed()) {
+      TemporaryFolderFails(e.what());
+      return false;
+    }
     SetInstallationFailed();
     DebugLog.MessageWithData("Error while decrypting", e.what());
     Find(CheckFinding::Kind::DoesNotDecode, "registry.sig", e.what());
   }
+  return true;
+}
+
+void TCheckInstallation::TemporaryFolderFails(const std::string& reason) {
+  DebugLog.MessageWithData("Critical Error! Cannot write into the temp directory!", reason);
+  Find(CheckFinding::Kind::TemporaryFolder, temporaryFolder_, reason);
+  SetTemporaryFolderUnusable(temporaryFolder_);
+  // Nothing more happens in this run: the progress window goes.
+  HideStatusDialog();
 }
 
 void TCheckInstallation::UnpackManifest(const std::filesystem::path& archivePath) {

@@ -67,7 +67,9 @@ struct CheckFinding {
     DoesNotDecode,    // the control file does not decode with the key file (detail: why)
     NoManifest,       // what the control file decodes to holds no readable manifest (detail: why)
     NothingToCheck,   // the manifest lists no file that could be checked
-    TemporaryFolder,  // the temporary directory cannot be used (path: the file or folder; detail: why)
+    TemporaryFolder,  // the temporary directory cannot be used (path: the file or folder; detail: why).
+                      // When it could not be made or written, the CD was not checked: InstallationFailed
+                      // stays unset (an undeletable leftover there still fails the CD)
   };
   Kind kind;
   std::string path;    // the CD path (Windows-1252), or the temporary file's native path
@@ -162,8 +164,14 @@ class TCheckInstallation {
 
  private:
   void Report(int resourceId, std::int32_t percent);
-  void DecryptControlFile(const std::filesystem::path& archivePath);
+  // False when the archive could not be written (TemporaryFolderFails).
+  bool DecryptControlFile(const std::filesystem::path& archivePath);
   void UnpackManifest(const std::filesystem::path& archivePath);
+  // The run cannot write its files into the temporary folder: that says
+  // nothing about the CD, which stays unchecked (InstallationFailed is not
+  // set). A TemporaryFolder finding, the diagnostic, the main window told
+  // (SetTemporaryFolderUnusable), the progress window hidden.
+  void TemporaryFolderFails(const std::string& reason);
   void ReadManifest(const std::filesystem::path& manifestPath);
   void RunChecks();
   // The CD's paths, each folder resolved once per run.
@@ -187,6 +195,8 @@ class TCheckInstallation {
   // archive and manifest, or (when set) this CD file for its digest.
   bool checking_ = false;
   std::string digestOf_;
+  // The folder the run writes in, as a reader knows it (for the message).
+  std::string temporaryFolder_;
   std::set<std::string> checked_;
 };
 

@@ -68,6 +68,30 @@ TEST(TAbUnZipper, OpenFindAndExtract) {
   EXPECT_EQ(unzip.FindFile("0182"), -1);
 }
 
+// A file that cannot be written (the base directory is missing; a full disk
+// alike) is a write failure, a damaged entry is not: the verification tells
+// a full temporary folder from a bad archive by it.
+TEST(TAbUnZipper, ExtractFilesTellsAWriteFailureFromABadEntry) {
+  ScratchDir cd;
+  MakeArchive("a.zip", {{"0182", Pdf(182)}});
+  TAbUnZipper unzip;
+  unzip.SetFileName("a.zip");
+  unzip.SetBaseDirectory("missing");
+  EXPECT_THROW(unzip.ExtractFiles("*.*"), EZipWriteError);
+  std::string bytes = ScratchDir::Read(cd.root() / "a.zip");
+  bytes[40] ^= 0x55;  // in the entry's compressed bytes
+  cd.Write("b.zip", bytes);
+  unzip.SetFileName("b.zip");
+  unzip.SetBaseDirectory(".");
+  try {
+    unzip.ExtractFiles("*.*");
+    ADD_FAILURE() << "a damaged entry extracted";
+  } catch (const EZipWriteError& e) {
+    ADD_FAILURE() << "taken for a write failure: " << e.what();
+  } catch (const EZipError&) {
+  }
+}
+
 TEST(TAbUnZipper, OpenFailuresNameTheFile) {
   ScratchDir cd;
   cd.Write("empty.zip", "");

@@ -1,6 +1,7 @@
 // veridon-cd verify, run as the program itself on small CDs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -9,6 +10,7 @@
 
 #include "platform/cdpath.h"
 #include "platform/tempdir.h"
+#include "support/file_size_limit.h"
 #include "support/run_tool.h"
 #include "tests/verify/test_cd.h"
 
@@ -132,6 +134,29 @@ TEST_F(VerifyVerbTest, RunsApartFromTheUsersTemporaryFolder) {
   const Outcome r = Verify({cd_.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(leftover / "busy"));
+}
+
+// A temporary folder that cannot take the decoded files (a full disk; here
+// a file size limit) leaves the CD unchecked: exit 2, the folder named, for
+// verify and manifest alike, never "the CD did not verify".
+TEST_F(VerifyVerbTest, AFullTemporaryFolderIsNamedNotTheCd) {
+  CdRecipe recipe;  // a manifest whose archive is larger than the limit, the messages smaller
+  for (int i = 0; i < 200; ++i) recipe.files["07_HTML\\1\\" + std::to_string(1000 + i) + ".html"] = "page";
+  Master(recipe);
+  const std::string folder = std::getenv("TMPDIR");  // the folder the user set for temporary files
+  for (const char* verb : {"verify", "manifest"}) {
+    test::ToolResult r;
+    {
+      const test::FileSizeLimit full(1024);
+      r = RunVeridonCd(base_, {verb, cd_.string()});
+    }
+    EXPECT_EQ(r.status, 2) << verb << ": " << r.err;
+    const std::string start = std::string("veridon-cd ") + verb + ": the temporary folder " + folder;
+    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("did not verify"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("does not decode"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(VerifyVerbTest, TamperedCdFailsWithTheDiagnosticOnStderr) {

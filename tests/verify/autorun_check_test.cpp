@@ -13,10 +13,12 @@
 #include <chrono>
 #include <thread>
 
+#include "app/state.h"
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/tempdir.h"
 #include "support/FailingStream.h"
+#include "support/file_size_limit.h"
 #include "tests/verify/test_cd.h"
 
 namespace veridon::test {
@@ -165,6 +167,33 @@ TEST_F(PipelineTest, UndeletableLeftoverEndsTheRunWithTheProgressWindowShown) {
   EXPECT_THAT(sink_.Percents(), ElementsAre(0, 5));
   EXPECT_EQ(sink_.shown.back().text, u"Decrypting control file....");
   EXPECT_EQ(sink_.hidden, 0);
+}
+
+// A temporary folder that cannot take the decoded control archive (a full
+// disk) says nothing about the CD: the run ends unchecked, without failing
+// the CD, with a finding that names the folder, the main window is told, the
+// progress window goes and nothing is left behind.
+TEST_F(PipelineTest, ATemporaryFolderThatCannotBeWrittenLeavesTheCdUnchecked) {
+  Master();
+  std::string told;
+  ASSERT_FALSE(TakeTemporaryFolderUnusable(told));
+  TCheckInstallation check(sink_, CheckOptions{});
+  {
+    const test::FileSizeLimit full(16);
+    check.Execute();
+  }
+  EXPECT_FALSE(IsInstallationFailed());
+  ASSERT_EQ(check.Findings.size(), 1u);
+  EXPECT_EQ(check.Findings[0].kind, CheckFinding::Kind::TemporaryFolder);
+  EXPECT_EQ(check.Findings[0].path, DisplayNativePath(GetTempDir()));
+  EXPECT_NE(check.Findings[0].detail.find("registry.zip"), std::string::npos) << check.Findings[0].detail;
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(StartsWith(Messages()[0], "Critical Error! Cannot write into the temp directory!|")) << Messages()[0];
+  ASSERT_TRUE(TakeTemporaryFolderUnusable(told));
+  EXPECT_EQ(told, DisplayNativePath(GetTempDir()));
+  EXPECT_FALSE(TakeTemporaryFolderUnusable(told));  // told once
+  EXPECT_EQ(sink_.hidden, 1);
+  EXPECT_THAT(TempEntries(), IsEmpty());
 }
 
 // What another run holds in the temporary directory (its own files, or the

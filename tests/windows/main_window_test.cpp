@@ -480,6 +480,29 @@ TEST_F(MainWindowTest, TimerShowsTheDefectiveCdWindowOnceVerificationFailed) {
   EXPECT_FALSE(timer.Enabled());
 }
 
+// A verification that could not write into the temporary folder: the timer
+// tells the reader once, naming the folder; no defective-CD window, and the
+// menu goes on as with an unchecked CD.
+TEST_F(MainWindowTest, TimerNamesATemporaryFolderThatCannotBeWritten) {
+  TfrmMain& w = MakeWindow();
+  const std::unique_ptr<ui::Form> errorWindow = windows_.Toolkit().CreateForm(ui::FormDesc{.name = "frmError"}, nullptr);
+  w.SetErrorWindow(errorWindow.get());
+  ui::RecordingTimer& timer = *windows_.Toolkit().Timers()[0];
+  cd_.Dialogs().boxes.clear();  // the missing data archive's
+  SetTemporaryFolderUnusable("C:\\Users\\Reader\\AppData\\Local\\Temp\\");
+  timer.Tick();
+  timer.Tick();
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].kind, "error");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].title, "Veridon");
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text,
+            "The CD could not be checked: its check needs to write into the temporary folder "
+            "C:\\Users\\Reader\\AppData\\Local\\Temp\\, which is full or cannot be written. Please free some "
+            "space there and start the program again.");
+  EXPECT_FALSE(errorWindow->Visible());
+  EXPECT_TRUE(timer.Enabled());
+}
+
 TEST_F(MainWindowTest, DocumentAfterFailedVerificationEndsTheProgramWithoutFormClose) {
   WriteFullCd();
   TfrmMain& w = ShowWindow();

@@ -6,6 +6,7 @@
 // verb ends, whatever the outcome.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -80,13 +81,30 @@ std::unique_ptr<DMap> ReadManifest(const std::string& passphrase) {
   PrivateFolder temp;
   const std::string archive = temp.Path() + "/registry.zip";
   const std::string manifest = temp.Path() + "/registry.raw";
+  // A temporary folder that cannot be written is no fault of the disc: exit 2,
+  // the folder named.
+  const auto unwritable = [](const std::string& why) {
+    return UnreadableData("the temporary folder " + AnsiToUtf8(DisplayNativePath(TempBase())) +
+                          " cannot be written: " + AnsiToUtf8(why));
+  };
+  std::optional<TFileStream> archiveFile;
+  try {
+    archiveFile.emplace(archive, TFileStream::Mode::Create);
+  } catch (const EFileError& e) {
+    throw unwritable(e.what());
+  }
+  TWriteWatch archiveOut(*archiveFile);
   // What failed: the signature itself, or what it signed.
   std::string failure = "the disc's signature does not decode: ";
   try {
     TLbRSA rsa;
     rsa.DecryptionKey().Passphrase = passphrase;
     rsa.DecryptionKey().LoadFromFile("keyspace.pub");
-    rsa.DecryptFile("registry.sig", archive);
+    {
+      TFileStream in("registry.sig", TFileStream::Mode::OpenRead);
+      rsa.DecryptStream(in, archiveOut);
+    }
+    archiveFile.reset();
     failure = "the disc's signed manifest cannot be read: ";
     TAbUnZipper unzip;
     unzip.SetFileName(archive);
@@ -100,7 +118,10 @@ std::unique_ptr<DMap> ReadManifest(const std::string& passphrase) {
     if (map == nullptr) throw EFileError("the manifest is not a DMap");
     object.release();
     return std::unique_ptr<DMap>(map);
+  } catch (const EZipWriteError& e) {
+    throw unwritable(e.what());
   } catch (const std::exception& e) {
+    if (archiveOut.WriteFailed()) throw unwritable(e.what());
     throw VerbMessage{cli::kExitFailure, failure + AnsiToUtf8(e.what())};
   }
 }

@@ -164,6 +164,14 @@ VerifyOutcome VerifyOnce(VerifyArgs& a, CdSource* source) {
   if (status.WriteError() != 0) {
     throw OutputError(std::string("cannot write the output: ") + std::strerror(status.WriteError()));
   }
+  // A temporary folder that could not be written left the CD unchecked: no
+  // verdict, but data that cannot be written (exit 2), the folder named.
+  for (const CheckFinding& finding : check.Findings) {
+    if (finding.kind == CheckFinding::Kind::TemporaryFolder && !IsInstallationFailed()) {
+      throw UnreadableData("the temporary folder " + AnsiToUtf8(DisplayNativePath(restoreBase.base)) +
+                           " cannot be written, the CD was not checked: " + AnsiToUtf8(finding.detail));
+    }
+  }
   outcome.verified = !IsInstallationFailed();
   outcome.findings = std::move(check.Findings);
   outcome.coverage = check.Coverage;
