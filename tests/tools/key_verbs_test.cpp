@@ -116,6 +116,32 @@ TEST_F(KeyVerbs, PassphraseFileIsItsFirstLineAndNeverShown) {
   }
 }
 
+// A passphrase file is read no further than its first line needs (a device
+// without an end stops at the limit), and an empty passphrase, which would
+// leave the key file unenciphered, is refused: exit 2, nothing written.
+TEST_F(KeyVerbs, PassphraseFilesAreBoundedAndNeverEmpty) {
+  ASSERT_EQ(Run({"keygen", P("key.pem")}).status, 0);
+  Spit(P("empty.txt"), "");
+  Spit(P("blank.txt"), "\nsecond line\n");
+  Spit(P("long.txt"), std::string(5000, 'x') + "\n");
+  struct Case {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {"/dev/zero", "has a first line of more than 4096 bytes"},
+      {P("long.txt").string(), "has a first line of more than 4096 bytes"},
+      {P("empty.txt").string(), "holds no passphrase (its first line is empty)"},
+      {P("blank.txt").string(), "holds no passphrase (its first line is empty)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Result r = Run({"keyfile", "--passphrase-file", c.file, P("key.pem"), P("keyspace.pub")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "veridon-cd keyfile: the passphrase file " + c.file + " " + c.says + "\n");
+    EXPECT_FALSE(fs::exists(P("keyspace.pub")));
+  }
+}
+
 TEST_F(KeyVerbs, NoVerbWritesOverItsInputsOrAnExistingFileUnlessForced) {
   MakeKeys();
   Spit(P("a.zip"), "PK\x03\x04 a tiny archive");

@@ -158,6 +158,29 @@ const Verb kEncryptControlVerb{"encrypt-control", "encrypt-control [--force] KEY
 const Verb kDecryptControlVerb{"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
                                "decodes a control file with a key file", &DefineDecryptControl};
 
-std::string ReadPassphraseFile(const std::string& file) { return FirstLine(ReadWholeFile(PathArgument(file))); }
+std::string ReadPassphraseFile(const std::string& file) {
+  std::string text;
+  try {
+    // Read only as far as the first line reaches: a file without an end (a
+    // device such as /dev/zero) stops at the limit. A pipe may hand it over.
+    TFileStream in(PathArgument(file), TFileStream::Mode::OpenRead);
+    char chunk[256];
+    while (text.find('\n') == std::string::npos && text.size() <= kMaxPassphraseBytes) {
+      const std::size_t n = in.Read(chunk, sizeof chunk);
+      if (n == 0) break;
+      text.append(chunk, n);
+    }
+  } catch (const EFileError& e) {
+    throw UnreadableData("cannot read the passphrase file: " + AnsiToUtf8(e.what()));
+  }
+  const std::string line = FirstLine(text);
+  if (line.size() > kMaxPassphraseBytes) {
+    throw UnreadableData("the passphrase file " + file + " has a first line of more than " +
+                         std::to_string(kMaxPassphraseBytes) + " bytes");
+  }
+  // An empty passphrase would leave the key file unenciphered.
+  if (line.empty()) throw UnreadableData("the passphrase file " + file + " holds no passphrase (its first line is empty)");
+  return line;
+}
 
 }  // namespace veridon::cd

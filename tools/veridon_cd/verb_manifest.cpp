@@ -65,12 +65,6 @@ class PrivateFolder {
   TRemoveOnInterrupt onInterrupt_;
 };
 
-std::string FirstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 // The manifest of the disc in the current directory, decoded as the menu's
 // verification decodes it. Any failure is a disc whose signature does not
 // hold (or holds something that is no manifest): VerbMessage with exit 1.
@@ -167,12 +161,7 @@ std::string AsTable(const DMap& map) {
 // that fails.
 std::string Passphrase(const std::string& passphraseFile) {
   if (passphraseFile.empty()) return config::ArchivePassword();
-  const std::string path = PathArgument(passphraseFile);
-  try {
-    return FirstLine(ReadWholeFile(path));
-  } catch (const EFileError& e) {
-    throw UnreadableData("cannot read the passphrase file: " + AnsiToUtf8(e.what()));
-  }
+  return ReadPassphraseFile(passphraseFile);
 }
 
 int RunManifest(const ManifestArgs& a) {

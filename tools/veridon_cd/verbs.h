@@ -2,6 +2,7 @@
 // Verb; main.cpp holds the table of them, in the order the help lists them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,10 @@ extern const Verb kVerifyVerb;
 std::string PathArgument(const std::string& utf8);
 
 // The passphrase in the file that --passphrase-file names (UTF-8): its first
-// line.
+// line, read no further than that. UnreadableData (exit 2) when the file
+// cannot be read, when its first line is longer than kMaxPassphraseBytes, and
+// when it is empty (an empty passphrase leaves a key file unenciphered).
+inline constexpr std::size_t kMaxPassphraseBytes = 4096;
 std::string ReadPassphraseFile(const std::string& file);
 
 // A wrong command line that only the verb can see: the message and the
