@@ -91,7 +91,7 @@ struct CheckOptions {
   bool hashAll = false;
   // Opens a file for its digest; raises when it cannot. Default (empty): the
   // file read-only from the CD, a regular file only, in large blocks.
-  std::function<std::unique_ptr<TStream>(std::string_view path)> openFile;
+  std::function<std::unique_ptr<TStream>(std::string_view path)> openFile{};
   // Reads the CD from this source instead of the current directory (its
   // files one after another; with openFile, the digests still go through
   // openFile). The source must outlive the run.
@@ -100,7 +100,7 @@ struct CheckOptions {
   // folder of the run's own inside the temporary directory (TRunFolder),
   // removed at the end of the run. A folder given here is used as it is and
   // kept.
-  std::filesystem::path workFolder;
+  std::filesystem::path workFolder{};
 };
 
 class TCheckInstallation {
