@@ -86,9 +86,11 @@ class ZoneSetting {
   std::optional<std::string> saved_;
 };
 
-// An entry's bytes, handed to libzip with t as their time: the archive that
-// TZipWriter's encrypted Add writes (libzip's traditional encryption, whose
-// check byte is the high byte of the entry's DOS time), written at t.
+// An entry's bytes, handed to libzip with t as their time: an archive as
+// libzip's traditional encryption writes it (TZipWriter's encrypted Add, and
+// the control archive of discs mastered through libzip), with a data
+// descriptor and the high byte of the entry's DOS time as its check byte,
+// written at t in the process's zone.
 struct TimedSource {
   std::string bytes;
   std::time_t time;

@@ -3,24 +3,10 @@
 #include <array>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 
 namespace veridon::edition {
 namespace {
-
-bool IsDeviceName(std::string_view name) {
-  // Windows takes the part before the first dot, without the blanks at its
-  // end, as the device: "nul.txt" and "COM1 .pdf" are devices too.
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  const std::string upper = AnsiUpperCase(base);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (upper == device) return true;
-  }
-  if (upper.size() != 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
-  const auto digit = static_cast<unsigned char>(upper[3]);
-  // 1 to 9, and the superscripts ¹ ² ³ of the code page, which Windows reads as digits here.
-  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-}
 
 std::string Quote(char c) { return std::string("\"") + c + "\""; }
 
@@ -38,7 +24,7 @@ std::string DiscNameFault(std::string_view name) {
   if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
     return std::string("a ") + (name.back() == '.' ? "dot" : "blank") + " at the end, which Windows drops";
   }
-  if (IsDeviceName(name)) return "a Windows device name, which Windows opens as the device";
+  if (IsWindowsDeviceName(name)) return "a Windows device name, which Windows opens as the device";
   // Every character of the code page is one UTF-16 unit in the Joliet tree.
   if (name.size() > kJolietNameLimit) {
     return std::to_string(name.size()) + " characters, more than the " + std::to_string(kJolietNameLimit) +
