@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct MenuCase {
 };
 
 TEST(MenuCommandLine, AnswersWithoutADisplayAndEndsPlainlyWithoutOne) {
+  const std::string menu = VERIDON_BINARY_DIR "/app/veridon";
+  // The sanitizer builds build the tests alone.
+  if (!std::filesystem::exists(menu)) GTEST_SKIP() << "no menu program in this build: " << menu;
   const std::string version = std::string("veridon ") + config::kVersion + "\n";
   const MenuCase cases[] = {
       {"--help without a display", {"--help"}, std::nullopt, 0, "Usage: veridon\n", ""},
@@ -69,7 +73,7 @@ TEST(MenuCommandLine, AnswersWithoutADisplayAndEndsPlainlyWithoutOne) {
     environment.Set("WAYLAND_DISPLAY", std::nullopt);
     environment.Set("QT_QPA_PLATFORM", std::nullopt);
     test::TempFolder dir;
-    const test::ToolResult r = test::RunTool(VERIDON_BINARY_DIR "/app/veridon", dir.path(), c.args);
+    const test::ToolResult r = test::RunTool(menu, dir.path(), c.args);
     EXPECT_EQ(r.status, c.status);  // -1: ended by a signal
     if (c.out.empty()) {
       EXPECT_EQ(r.out, "");
