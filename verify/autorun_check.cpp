@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/autorun_resource.h"
 #include "app/kwtools.h"
@@ -85,9 +87,10 @@ bool IsImportantFile(std::string_view path) {
 }
 
 // Reads a stream from its current position in blocks of the given size until
-// a read delivers nothing (a read that fails delivers nothing).
-std::string DigestInBlocks(TStream& stream, std::size_t blockSize) {
-  TMd5 md5;
+// a read delivers nothing (a read that fails delivers nothing), handing each
+// block to take; take returns false to stop early.
+template <class Take>
+void ReadInBlocks(TStream& stream, std::size_t blockSize, Take take) {
   std::unique_ptr<char[]> block(new char[blockSize]);
   for (;;) {
     std::size_t got = 0;
@@ -96,9 +99,16 @@ std::string DigestInBlocks(TStream& stream, std::size_t blockSize) {
     } catch (const std::exception&) {
       got = 0;  // a failed read delivers nothing: the digest covers what came before
     }
-    if (got == 0) break;
-    md5.Update(block.get(), got);
+    if (got == 0 || !take(block.get(), got)) break;
   }
+}
+
+std::string DigestInBlocks(TStream& stream, std::size_t blockSize) {
+  TMd5 md5;
+  ReadInBlocks(stream, blockSize, [&](const char* data, std::size_t n) {
+    md5.Update(data, n);
+    return true;
+  });
   return MaskedDigestText(md5.Final(), config::kDigestMask);
 }
 
@@ -106,18 +116,26 @@ std::string ValueText(const StreamValue& value) {
   return value.Kind() == ValueKind::String ? value.AsString() : std::string();
 }
 
-// The digests of items 0 to n - 1, computed ahead on a few threads of their
-// own and taken in order: Take(i) waits for item i and gives its digest or
-// raises its error, so that whoever takes them sees exactly what computing
-// them one after another would have shown. Threads that run ahead compute
-// items nobody takes when the taker stops early; they are stopped and waited
-// for when the object goes.
+// The digests of items 0 to n - 1, computed ahead and taken in order: Take(i)
+// waits for item i and gives its digest or raises its error, so that whoever
+// takes them sees exactly what computing them one after another would have
+// shown. One thread reads the items one after another in their order, which on
+// a disc that this system masters is their order on the disc: a CD drive reads
+// at one place at a time, and readers at several places at once would make it
+// seek between them for every block. Each item it has read goes to a few hash
+// threads, which read it again, now from the system's file cache, and hash
+// it, while the reader goes on with the next. What runs ahead when the taker
+// stops early is stopped and waited for when the object goes.
 class DigestsAhead {
  public:
-  DigestsAhead(std::size_t n, unsigned threads, std::function<std::string(std::size_t)> digest)
-      : slots_(n), digest_(std::move(digest)) {
+  // open(i) opens item i, or raises the error that digesting it would raise;
+  // digest(stream) digests an opened item.
+  DigestsAhead(std::size_t n, unsigned hashThreads, std::function<std::unique_ptr<TStream>(std::size_t)> open,
+               std::function<std::string(TStream&)> digest)
+      : slots_(n), open_(std::move(open)), digest_(std::move(digest)) {
     try {
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+      for (unsigned t = 0; t < hashThreads; ++t) hashers_.emplace_back([this] { Hash(); });
+      reader_ = std::thread([this] { ReadInOrder(); });
     } catch (...) {
       Stop();
       throw;
@@ -135,49 +153,102 @@ class DigestsAhead {
   }
 
  private:
+  // The most that the reader reads ahead of the hash threads. From a disc the
+  // hash threads keep up with it; from the file cache this bounds what they
+  // must find there still.
+  static constexpr std::uint64_t kAheadBytes = 256 << 20;
+
   struct Slot {
     bool done = false;
     std::string digest;
     std::exception_ptr error;
   };
+  struct Read {
+    std::size_t index;
+    std::uint64_t bytes;
+  };
 
-  void Work() {
+  bool Stopping() const { return stop_.load(std::memory_order_relaxed); }
+
+  void ReadInOrder() {
+    for (std::size_t i = 0; i < slots_.size() && !Stopping(); ++i) {
+      std::uint64_t bytes = 0;
+      try {
+        // Read for the file cache only: the hash thread reads it again. An
+        // error here is the hash thread's to meet.
+        const std::unique_ptr<TStream> stream = open_(i);
+        ReadInBlocks(*stream, kCdFileBlock, [&](const char*, std::size_t n) {
+          bytes += n;
+          return !Stopping();
+        });
+      } catch (const std::exception&) {
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      roomy_.wait(lock, [&] { return aheadBytes_ == 0 || aheadBytes_ + bytes <= kAheadBytes || Stopping(); });
+      aheadBytes_ += bytes;
+      read_.push_back({i, bytes});
+      lock.unlock();
+      waiting_.notify_one();
+    }
+  }
+
+  void Hash() {
     for (;;) {
-      const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= slots_.size() || stop_.load(std::memory_order_relaxed)) return;
+      Read item{};
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_.wait(lock, [&] { return !read_.empty() || Stopping(); });
+        if (Stopping()) return;
+        item = read_.front();
+        read_.pop_front();
+      }
       Slot result;
       try {
-        result.digest = digest_(i);
+        result.digest = digest_(*open_(item.index));
       } catch (...) {
         result.error = std::current_exception();
       }
       result.done = true;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slots_[i] = std::move(result);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        slots_[item.index] = std::move(result);
+        aheadBytes_ -= item.bytes;
       }
       ready_.notify_all();
+      roomy_.notify_one();
     }
   }
 
   void Stop() {
-    stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& t : workers_) t.join();
-    workers_.clear();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_.store(true, std::memory_order_relaxed);
+    }
+    roomy_.notify_all();
+    waiting_.notify_all();
+    if (reader_.joinable()) reader_.join();
+    for (std::thread& t : hashers_) t.join();
+    hashers_.clear();
   }
 
   std::vector<Slot> slots_;
-  std::function<std::string(std::size_t)> digest_;
-  std::atomic<std::size_t> next_{0};
+  std::function<std::unique_ptr<TStream>(std::size_t)> open_;
+  std::function<std::string(TStream&)> digest_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::vector<std::thread> workers_;
+  std::condition_variable ready_;    // a slot is done
+  std::condition_variable waiting_;  // an item was read
+  std::condition_variable roomy_;    // an item was hashed
+  std::deque<Read> read_;            // read, not yet taken by a hash thread
+  std::uint64_t aheadBytes_ = 0;
+  std::vector<std::thread> hashers_;
+  std::thread reader_;
 };
 
-// Threads for hashing every listed file: the digest is one core's work per
-// file, and a publisher's check of a whole disc need not wait for one core.
-unsigned HashThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+// Threads that hash beside the reader of every listed file: the digest is one
+// core's work per file, and a publisher's check of a whole disc need not wait
+// for one core.
+unsigned HashThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1; }
 
 }  // namespace
 
@@ -482,17 +553,20 @@ std::string TCheckInstallation::GetFileDigest(std::string_view path) {
 
 std::string TCheckInstallation::DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native) {
   if (options_.openFile) return GetFileDigest(path);
+  return DigestInBlocks(*OpenCdFile(path, kind, native), kCdFileBlock);
+}
+
+std::unique_ptr<TStream> TCheckInstallation::OpenCdFile(std::string_view path, CdEntryKind kind,
+                                                        const std::string& native) {
   if (kind == CdEntryKind::Outside) {
     throw EFileError("Cannot open file \"" + std::string(path) + "\". The path leaves the CD");
   }
   if (options_.source != nullptr) {
     if (kind != CdEntryKind::File) throw EFileError("Cannot open file \"" + std::string(path) + "\". Not a regular file");
-    const std::unique_ptr<TStream> file = options_.source->Open(path);
-    return DigestInBlocks(*file, kCdFileBlock);
+    return options_.source->Open(path);
   }
   // Opening refuses anything but a regular file, without waiting on it.
-  TFileStream file(NativeFromText(native), path, TFileStream::Mode::OpenRegular);
-  return DigestInBlocks(file, kCdFileBlock);
+  return std::make_unique<TFileStream>(NativeFromText(native), path, TFileStream::Mode::OpenRegular);
 }
 
 bool TCheckInstallation::CheckCompleteFiles() {
@@ -587,13 +661,31 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
   std::mt19937 random(static_cast<std::mt19937::result_type>(
       std::chrono::system_clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<std::size_t> position(0, n == 0 ? 0 : n - 1);
-  for (std::int32_t passed = 0; passed < count;) {
-    const auto& entry = Manifest->At(position(random));
-    const std::string key = ValueText(entry.key);
+  // Every sample is drawn first, then they are checked in their order in the
+  // file information, which on a disc that this system masters is their order
+  // on the disc: the drive reads them in one sweep instead of seeking back and
+  // forth for each. The first that fails in that order is the one reported.
+  struct Sample {
+    std::size_t place;
+    CdEntryKind kind;
+    std::string native;
+  };
+  std::vector<Sample> samples;
+  while (samples.size() < static_cast<std::size_t>(std::max(count, 0))) {
+    const std::size_t place = position(random);
+    const std::string key = ValueText(Manifest->At(place).key);
     if (IsFolderKey(key)) continue;  // a folder: draw again
     std::string native;
     const CdEntryKind kind = Kind(key, &native);
     if (kind == CdEntryKind::Folder) continue;
+    samples.push_back({place, kind, std::move(native)});
+  }
+  std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.place < b.place; });
+  for (const Sample& sample : samples) {
+    const auto& entry = Manifest->At(sample.place);
+    const std::string key = ValueText(entry.key);
+    const CdEntryKind kind = sample.kind;
+    const std::string& native = sample.native;
     digestOf_ = key;
     const bool matches = DigestOfCdFile(key, kind, native) == ValueText(entry.value);
     Checked(key);
@@ -604,7 +696,6 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
       SetInstallationFailed();
       return false;
     }
-    ++passed;
     ++Percent;
     UpdateStatus();
   }
@@ -634,15 +725,16 @@ bool TCheckInstallation::CheckAllFiles() {
     SetInstallationFailed();
     return false;
   }
-  // Hashed ahead on a few threads when the files are the CD's own (a test's
-  // openFile need not be safe to call from several threads at once), and
-  // compared, reported and failed in key order all the same.
+  // Read ahead in their order and hashed on a few threads when the files are
+  // the CD's own (a test's openFile need not be safe to call from another
+  // thread), and compared, reported and failed in key order all the same.
   std::unique_ptr<DigestsAhead> ahead;
   if (!options_.openFile && options_.source == nullptr && files.size() > 1) {
     try {
-      ahead = std::make_unique<DigestsAhead>(files.size(), HashThreads(), [&](std::size_t i) {
-        return DigestOfCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native);
-      });
+      ahead = std::make_unique<DigestsAhead>(
+          files.size(), HashThreads(),
+          [&](std::size_t i) { return OpenCdFile(ValueText(files[i].entry->key), files[i].kind, files[i].native); },
+          [](TStream& stream) { return DigestInBlocks(stream, kCdFileBlock); });
     } catch (const std::system_error&) {
       ahead.reset();  // no threads to be had: one file after another
     }

@@ -181,6 +181,8 @@ class TCheckInstallation {
   CdEntryKind Kind(std::string_view path, std::string* native = nullptr);
   // GetFileDigest of a path already looked up.
   std::string DigestOfCdFile(std::string_view path, CdEntryKind kind, const std::string& native);
+  // The CD's file to read, or the error that digesting it raises.
+  std::unique_ptr<TStream> OpenCdFile(std::string_view path, CdEntryKind kind, const std::string& native);
   void Find(CheckFinding::Kind kind, std::string path, std::string detail = {});
   // A listed file whose digest was compared, for Coverage.
   void Checked(const std::string& path);

@@ -435,6 +435,43 @@ TEST_F(PipelineTest, HashAllPassesGoodCdAndEndsAt105) {
   EXPECT_EQ(sink_.hidden, 1);
 }
 
+// With --all one thread reads the files in their order and the hash threads
+// read each again, from the file cache, behind it. A change in the last byte
+// of a file of one block, of two, and of many fails the disc and names the
+// file.
+TEST_F(PipelineTest, HashAllFindsTheLastByteChangedInAFileOfAnySize) {
+  constexpr std::size_t kBlock = 128 * 1024;  // what the verification reads at once
+  CdRecipe recipe;
+  std::vector<std::string> files;
+  for (const std::size_t size : {std::size_t{1}, kBlock, kBlock + 1, 24 * kBlock + 5}) {
+    const std::string path = "07_HTML\\big\\" + std::to_string(size) + ".bin";
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+    recipe.files[path] = bytes;
+    files.push_back(path);
+  }
+  Master(recipe);
+  {
+    TCheckInstallation check(sink_, CheckOptions{.hashAll = true});
+    check.Execute();
+    EXPECT_FALSE(IsInstallationFailed());
+    EXPECT_EQ(check.Coverage.checkedFiles, recipe.files.size());
+  }
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    std::string bytes = recipe.files[path];
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    WriteWholeFile(Cd(path).string(), bytes);
+    InstallationFailed.store(false);
+    TCheckInstallation check(sink_, CheckOptions{.hashAll = true});
+    check.Execute();
+    EXPECT_TRUE(IsInstallationFailed());
+    ASSERT_EQ(check.Findings.size(), 1u);
+    EXPECT_EQ(check.Findings[0].path, path);
+    WriteWholeFile(Cd(path).string(), recipe.files[path]);
+  }
+}
+
 // Each failure leaves one finding beside its diagnostic: the kind of fault
 // and the file it concerns, so that a report can say which file is wrong and
 // how without reading the diagnostics.
@@ -593,6 +630,28 @@ TEST_F(ChecksTest, ManifestWithOneFileIsSampledFiftyTimes) {
   EXPECT_EQ(sink_.shown.size(), 50u);
   EXPECT_THAT(Scopes(), ElementsAre("+CheckRandomFiles", "-CheckRandomFiles"));
   EXPECT_FALSE(IsInstallationFailed());
+}
+
+// The samples are drawn at random and read in the manifest's order, which on
+// a disc of this system's mastering is their order on the disc.
+TEST_F(ChecksTest, SamplesAreReadInTheManifestsOrder) {
+  std::map<std::string, std::string> tree;
+  check_.Manifest = std::make_unique<DMap>();
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = "p\\" + std::to_string(100 + i) + ".html";
+    tree[path] = "page " + std::to_string(i);
+    check_.Manifest->Insert(StreamValue::FromString(path), StreamValue::FromString(DigestOf(tree[path])));
+  }
+  WriteTree(cd_, tree);
+  std::vector<std::string> opened;
+  TCheckInstallation check(sink_, CheckOptions{.openFile = [&](std::string_view path) -> std::unique_ptr<TStream> {
+                                                 opened.emplace_back(path);
+                                                 return std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+                                               }});
+  check.Manifest = std::move(check_.Manifest);
+  EXPECT_TRUE(check.CheckRandomFiles(50));
+  EXPECT_EQ(opened.size(), 50u);
+  EXPECT_TRUE(std::is_sorted(opened.begin(), opened.end()));
 }
 
 TEST_F(ChecksTest, KeyNamingAFolderIsPresentButNeverSampled) {
