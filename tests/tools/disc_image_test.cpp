@@ -181,8 +181,12 @@ TEST_F(DiscImage, MasterRefusesAnImageThatItsReadBackFindsFaultyOrThatXorrisoCou
     const char* script;
     const char* message;
   } cases[] = {
-      // an image without a file of the CD root: both trees miss it
-      {"a file left out", "shift 2\nexec /usr/bin/xorriso -as mkisofs -m default.css \"$@\"\n",
+      // an image without a file of the CD root: both trees miss it (and the
+      // layout's weights, which name it, are left out too)
+      {"a file left out",
+       "shift 2\nskip=\nfor a do shift\n  if [ -n \"$skip\" ]; then skip=; continue; fi\n"
+       "  if [ \"$a\" = --sort-weight-list ]; then skip=1; continue; fi\n  set -- \"$@\" \"$a\"\ndone\n"
+       "exec /usr/bin/xorriso -as mkisofs -m default.css \"$@\"\n",
        "does not verify in its Joliet tree (as Windows reads it): Missing File: 07_HTML\\default.css"},
       // xorriso's own reason, on one line
       {"xorriso fails",

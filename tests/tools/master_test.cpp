@@ -7,6 +7,8 @@
 #include <openssl/pem.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -513,6 +515,50 @@ TEST_F(MasteredCd, WritesAnIsoImageWithJolietAndRockRidge) {
   for (const auto& e : fs::directory_iterator(Dir())) {
     EXPECT_EQ(e.path().filename().string().find(".cd.iso.partial"), std::string::npos) << "left " << e.path();
   }
+}
+
+// The image's layout: the data archive with its directory at its end right
+// before the key file, the control file and the files every verification
+// checks, in the order it checks them; every other file after them, in the
+// manifest's order (the byte order of the CD paths).
+TEST_F(MasteredCd, LaysOutTheImageInTheOrderItIsRead) {
+  if (std::system("xorriso -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path iso = Dir() / "layout.iso";
+  MasterOptions options = Options();
+  options.iso = iso;
+  MasterCd(Src(), Dir() / "cd-layout", Key(), options);
+  const std::string command = "xorriso -indev '" + iso.string() + "' -find / -exec report_lba 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  struct Extent {
+    long first;
+    long blocks;
+    std::string key;  // as a CD path
+  };
+  std::vector<Extent> extents;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    long xt = 0, first = 0, blocks = 0, size = 0;
+    int name = 0;
+    if (std::sscanf(line, "File data lba: %ld , %ld , %ld , %ld , '%n", &xt, &first, &blocks, &size, &name) < 4 ||
+        name == 0) {
+      continue;
+    }
+    std::string path(line + name);
+    path = path.substr(1, path.rfind('\'') - 1);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    extents.push_back({first, blocks, Utf8ToAnsi(path)});
+  }
+  pclose(pipe);
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.first < b.first; });
+  std::vector<std::string> expected = {std::string(kDataArchive), std::string(kKeyFile), std::string(kControlFile)};
+  for (const std::string& important : ImportantFiles()) expected.push_back(important);
+  ASSERT_GT(extents.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(extents[i].key, expected[i]) << "at place " << i;
+  EXPECT_EQ(extents[0].first + extents[0].blocks, extents[1].first) << "the archive's end is not at the key file";
+  std::vector<std::string> rest;
+  for (std::size_t i = expected.size(); i < extents.size(); ++i) rest.push_back(extents[i].key);
+  EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
 }
 
 // ---- outputs that would destroy what the publisher needs --------------------

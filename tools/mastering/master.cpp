@@ -1083,11 +1083,70 @@ std::string XorrisoReason(const std::string& log) {
 // date of the image is that one, so that the same CD root gives the same
 // image. xorriso's messages go to a file of their own; when it fails, the
 // lines that say why are the message.
-void WriteIso(const fs::path& root, const fs::path& iso, const MasterOptions& options) {
+// The order of the files on the disc, as xorriso's weights (the higher, the
+// nearer the start; the folders' records come first in any case). A CD drive
+// reads about 7 MB a second but takes about 100 ms for each seek, so the files
+// that are read together lie together, in the order they are read:
+//  - the menu programs, which the system reads first;
+//  - the data archive, whose directory at its end the menu reads next, as it
+//    starts, so that right after that directory lie
+//  - the key file and the control file, and the files that every
+//    verification checks, in the order it checks them (the three search
+//    indexes among them, in the order a search loads them);
+//  - then every other file in the manifest's order, in which the verification
+//    reads its samples and, with --all, every file.
+// One line per file: the weight and the file's path in the image.
+std::string SortWeights(const fs::path& root, const DMap& manifest) {
+  std::vector<std::string> files;
+  std::map<std::string, std::string> byFoldedName;  // the names as the menu finds them, whatever their case
+  for (const auto& entry : manifest) {
+    const std::string key = entry.key.Kind() == ValueKind::String ? entry.key.AsString() : std::string();
+    if (key.empty() || key[0] == '>') continue;
+    files.push_back(key);
+    byFoldedName.emplace(AnsiLowerCase(key), key);
+  }
+  std::vector<std::string> first;
+  auto take = [&](std::string_view path) {
+    const auto found = byFoldedName.find(AnsiLowerCase(path));
+    if (found != byFoldedName.end()) {
+      first.push_back(found->second);
+      byFoldedName.erase(found);
+    } else if (fs::is_regular_file(NativePath(root, path))) {
+      first.emplace_back(path);  // the control pair, which the manifest cannot list
+    }
+  };
+  for (const std::string_view program : {"veridon", "veridon.exe"}) take(program);
+  take(kDataArchive);
+  take(kKeyFile);
+  take(kControlFile);
+  for (const std::string& important : ImportantFiles()) take(important);
+  std::string list;
+  std::int64_t weight = static_cast<std::int64_t>(first.size() + files.size());
+  auto line = [&](const std::string& key) {
+    // A name with a line break in it cannot be listed; it takes its place after the others.
+    if (key.find_first_of("\r\n") != std::string::npos) return;
+    std::string path = "/" + AnsiToUtf8(key);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    list += std::to_string(weight--) + " " + path + "\n";
+  };
+  for (const std::string& key : first) line(key);
+  for (const std::string& key : files) {
+    if (byFoldedName.count(AnsiLowerCase(key)) != 0) line(key);
+  }
+  return list;
+}
+
+void WriteIso(const fs::path& root, const fs::path& iso, const DMap& manifest, const MasterOptions& options) {
   ScratchFolder work(TempBase(), "veridon-iso-");
   const fs::path log = work.path() / "xorriso.log";
+  const fs::path weights = work.path() / "weights";
+  {
+    const std::string list = SortWeights(root, manifest);
+    TFileStream(Ansi(weights), TFileStream::Mode::Create).Write(list.data(), list.size());
+  }
   std::vector<std::string> args = {"xorriso", "-as", "mkisofs", "-input-charset", "UTF-8", "-output-charset", "UTF-8",
-                                   "-J", "-joliet-long", "-r", "-V", options.volumeId};
+                                   "-J", "-joliet-long", "-r", "-V", options.volumeId,
+                                   "--sort-weight-list", weights.string()};
   if (options.date) {
     // --modification-date is the volume's dates (and its UUID); the files'
     // dates are set apart.
@@ -1216,7 +1275,8 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   WriteAutorun(cd.path(), digests);
   // The notices of the libraries inside the menu programs go with them.
   if (WriteNotices(cd.path())) digests.erase(std::string(kNoticesFile));
-  WriteControlFiles(cd.path(), BuildManifest(cd.path(), src, digests, options), rsa, date, options.threads);
+  const DMap manifest = BuildManifest(cd.path(), src, digests, options);
+  WriteControlFiles(cd.path(), manifest, rsa, date, options.threads);
 
   // The image is written beside its final name and renamed once the CD root
   // is in place.
@@ -1224,7 +1284,7 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
   if (!options.iso.empty()) {
     Progress(options, "image", 0, 1);
     iso = std::make_unique<TOutputFile>(options.iso, isoRules);
-    WriteIso(cd.path(), iso->PartialPath(), options);
+    WriteIso(cd.path(), iso->PartialPath(), manifest, options);
     Progress(options, "image", 1, 1);
     // Read back as the readers' systems read the pressed disc: an image whose
     // Joliet or Rock Ridge tree differs from the manifest is no master.
