@@ -25,6 +25,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/readahead.h"
 #include "platform/shell.h"
 #include "platform/zip.h"
 #include "platform/ui/toolkit.h"
@@ -94,6 +95,9 @@ void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Started from the CD: the rest of the program's file in one sweep, before
+  // the code it runs next touches its pages here and there.
+  veridon::ReadAheadProgramFile();
   if (const int status = AnswerHelpOrVersion(argc, argv); status >= 0) return status;
 #if defined(__GLIBC__)
   // One memory pool for all threads. glibc gives each new thread a pool of its
