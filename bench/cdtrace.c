@@ -10,7 +10,8 @@
  *   R  SECONDS  OFFSET  SIZE  PATH   file data read (reads, page faults of
  *                                    mapped files and programs, readahead)
  *   L  SECONDS  PATH                 a name looked up, found or not
- *   D  SECONDS  PATH                 a folder listed
+ *   D  SECONDS  PATH                 a folder listed (in name order, as a
+ *                                    disc's folders are)
  *   M  SECONDS  PATH                 a mark: a look-up of /.cdtrace-mark...
  *
  * SECONDS is CLOCK_MONOTONIC. A disc never changes while it is mounted, so
@@ -71,6 +72,8 @@ static int GetAttr(const char* path, struct stat* st, struct fuse_file_info* fi)
   return 0;
 }
 
+static int ByName(const struct dirent** a, const struct dirent** b) { return strcmp((*a)->d_name, (*b)->d_name); }
+
 static int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info* fi,
                    enum fuse_readdir_flags flags) {
   (void)offset;
@@ -79,13 +82,17 @@ static int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offs
   fprintf(out, "D\t%.6f\t%s\n", Now(), path);
   char native[PATH_MAX];
   if (!Native(path, native)) return -ENAMETOOLONG;
-  DIR* d = opendir(native);
-  if (!d) return -errno;
-  struct dirent* e;
-  while ((e = readdir(d)) != NULL) {
-    if (fill(buf, e->d_name, NULL, 0, 0)) break;
+  /* In name order, as a disc's folder lists them (its records are sorted by
+     name), not in the order of the file system that holds the tree. */
+  struct dirent** entries = NULL;
+  const int n = scandir(native, &entries, NULL, ByName);
+  if (n < 0) return -errno;
+  int i = 0;
+  for (; i < n; ++i) {
+    if (fill(buf, entries[i]->d_name, NULL, 0, 0)) break;
   }
-  closedir(d);
+  for (int k = 0; k < n; ++k) free(entries[k]);
+  free(entries);
   return 0;
 }
 
