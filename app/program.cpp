@@ -47,7 +47,7 @@ int RunProgram(const std::function<void(ui::Form& mainWindow)>& mainWindowShown)
   veridon::TfrmMain frmMain;
   // ... the progress window TfrmStatusDialog (it shows itself at once), to
   // which the verification reports from now on ...
-  veridon::TfrmStatusDialog frmStatusDialog;
+  veridon::TfrmStatusDialog frmStatusDialog(&frmMain.Form());
   veridon::SetStatusDialog(&frmStatusDialog);
   // ... and the defective-CD window TfrmError, hidden, which the main window's
   // timer shows once the verification has failed.

@@ -28,7 +28,7 @@ ui::FormDesc TfrmStatusDialog::Layout() {
   return desc;
 }
 
-TfrmStatusDialog::TfrmStatusDialog() : form_(ui::GetToolkit().CreateForm(Layout(), nullptr)) {
+TfrmStatusDialog::TfrmStatusDialog(ui::Form* owner) : form_(ui::GetToolkit().CreateForm(Layout(), owner)) {
   Hinweis = &form_->Get<ui::Label>("Hinweis");
   Fortschritt = &form_->Get<ui::Meter>("Fortschritt");
   FormCreate();

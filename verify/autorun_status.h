@@ -21,8 +21,9 @@ class TfrmStatusDialog : public StatusSink {
 
   static ui::FormDesc Layout();
 
-  // Creates the window and shows it (FormCreate).
-  TfrmStatusDialog();
+  // Creates the window and shows it (FormCreate). With the main window as
+  // owner it stays with it: above it, and with no taskbar button of its own.
+  explicit TfrmStatusDialog(ui::Form* owner = nullptr);
   // Stops being the program's StatusDialog() if it was.
   ~TfrmStatusDialog() override;
   TfrmStatusDialog(const TfrmStatusDialog&) = delete;

@@ -395,6 +395,16 @@ int EditField::SelLength() const {
 }
 
 bool EditField::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_SETFONT) {
+    // A new font brings margins of the font's own, several pixels on each
+    // side, which cut the end off the fields' first text: "Enter search
+    // word(s)" in its 111 pixels, in the Arial-wide face that stands in for
+    // MS Sans Serif, lost its ")" at 100, 125 and 150 %. The sunken border
+    // keeps the text off the edge.
+    result = CallWindowProcW(standardProc_, hwnd_, msg, wp, lp);
+    SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    return true;
+  }
   if (msg == WM_CHAR && OnKeyPress) {
     OnKeyPress(static_cast<wchar_t>(wp));
     return false;
@@ -557,7 +567,24 @@ bool PictureBox::BehindText() const {
   return false;
 }
 
+// A field's sunken border lies outside its client area, so the field paints
+// it only when its frame changes (when it is shown, when it takes the focus),
+// not with its text. The picture, made before the fields drawn on it, paints
+// after them: left alone, its background and picture would cover the border
+// of every field on it until the field was focused.
+void PictureBox::SpareFrames(HDC dc) const {
+  for (const auto& c : form_.controls_) {
+    if (c.get() == this || !c->Visible()) continue;
+    if ((GetWindowLongPtrW(c->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) == 0) continue;
+    RECT theirs;
+    GetWindowRect(c->Handle(), &theirs);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&theirs), 2);
+    ExcludeClipRect(dc, theirs.left, theirs.top, theirs.right, theirs.bottom);
+  }
+}
+
 void PictureBox::Paint(HDC dc) {
+  SpareFrames(dc);
   if (HighContrast() && BehindText()) return;
   const UINT dpi = form_.Dpi();
   const RECT into = {0, 0, Scale(picture_.width, dpi), Scale(picture_.height, dpi)};
@@ -567,7 +594,9 @@ void PictureBox::Paint(HDC dc) {
 // A child window made earlier lies above the ones made after it, so the
 // background picture, made before the fields and buttons drawn on it, would
 // take their clicks. Hit testing passes through it to the window beneath.
-bool PictureBox::Message(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+// Its background is erased around the fields' frames, as it is painted.
+bool PictureBox::Message(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) SpareFrames(reinterpret_cast<HDC>(wp));
   if (msg != WM_NCHITTEST) return false;
   result = HTTRANSPARENT;
   return true;

@@ -288,6 +288,9 @@ class PictureBox : public Control {
   // Whether a control with text lies on it: in a high-contrast scheme it is
   // then left out.
   bool BehindText() const;
+  // Leaves the frames of the fields and lists placed on it out of what dc
+  // paints.
+  void SpareFrames(HDC dc) const;
   AccessibleRole Role() const override { return AccessibleRole::Graphic; }
   Picture picture_;
 };

@@ -87,11 +87,13 @@ HFONT MakeFont(const std::wstring& family, int pixels, UINT dpi, bool bold, bool
 
 void DrawPicture(HDC dc, const Picture& picture, const RECT& into, bool greyed) {
   if (picture.width <= 0 || picture.height <= 0) return;
-  // Premultiplied, as AlphaBlend wants it; greyed pixels are lightened greys.
+  // Premultiplied with the alpha it is drawn with, as AlphaBlend wants it:
+  // a colour above its alpha would not blend but overflow (a greyed glyph
+  // came out near black). Greyed pixels are lightened greys at half opacity.
   std::vector<std::uint8_t> pixels(picture.bgra.size());
   for (std::size_t i = 0; i + 3 < picture.bgra.size(); i += 4) {
     unsigned b = picture.bgra[i], g = picture.bgra[i + 1], r = picture.bgra[i + 2];
-    const unsigned a = picture.bgra[i + 3];
+    const unsigned a = greyed ? picture.bgra[i + 3] / 2u : picture.bgra[i + 3];
     if (greyed) {
       const unsigned grey = (r * 30 + g * 59 + b * 11) / 100;
       b = g = r = 128 + grey / 2;
@@ -99,7 +101,7 @@ void DrawPicture(HDC dc, const Picture& picture, const RECT& into, bool greyed) 
     pixels[i] = static_cast<std::uint8_t>(b * a / 255);
     pixels[i + 1] = static_cast<std::uint8_t>(g * a / 255);
     pixels[i + 2] = static_cast<std::uint8_t>(r * a / 255);
-    pixels[i + 3] = static_cast<std::uint8_t>(greyed ? a / 2 : a);
+    pixels[i + 3] = static_cast<std::uint8_t>(a);
   }
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;

@@ -182,7 +182,7 @@ TEST_F(VerifyWindowsTest, CloseWindowEndsTheProgramAndClosingItOnlyHidesIt) {
 TEST_F(VerifyWindowsTest, DefectiveCdWindowAppearsAtTheTimerTickAfterTheFlag) {
   BuildBookletCatalogue();
   TfrmMain frmMain;
-  TfrmStatusDialog frmStatusDialog;
+  TfrmStatusDialog frmStatusDialog(&frmMain.Form());
   TfrmError frmError;
   frmMain.SetErrorWindow(&frmError.Form());
   frmMain.Form().Show();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/win32_controls.h"
+#include "platform/win32/win32_paint.h"
 #include "tests/platform/win32/msaa_name.h"
 
 namespace veridon::win32 {
@@ -50,6 +51,56 @@ TEST(Win32Controls, LandAtTheirRectanglesInAClientAreaOfTheFormsSize) {
   button.SetTop(113);
   EXPECT_EQ(ClientRectOf(button).top, 113);
   EXPECT_EQ(edit.Text(), L"0182");
+}
+
+// The search fields' first text is seen whole, "Enter search word(s)", at the
+// scales a reader may set: the width it takes in the field's font fits the
+// field's text rectangle.
+TEST(Win32Controls, AFieldsTextFitsItAtEveryScale) {
+  const std::wstring text = L"Enter search word(s)";
+  for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+    Form form(L"Veridon", Borderless());
+    auto& field = form.Add<EditField>(Rect96{157, 322, 111, 21}, text);
+    form.ApplyDpi(dpi, nullptr);
+    ASSERT_EQ(form.Dpi(), dpi);
+    HDC dc = GetDC(field.Handle());
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field.Handle(), WM_GETFONT, 0, 0)));
+    SIZE extent;
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(field.Handle(), dc);
+    RECT area;
+    SendMessageW(field.Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    EXPECT_LE(extent.cx, area.right - area.left) << "at " << dpi << " dpi";
+  }
+}
+
+// A disabled button's glyph is drawn light and grey, as on Linux: a black
+// glyph greyed on a white face comes out a light grey, neither black nor
+// gone; drawn as it is, it stays black.
+TEST(Win32Controls, AGreyedPictureIsLight) {
+  const Picture black{4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0)};
+  Picture opaque = black;
+  for (std::size_t i = 3; i < opaque.bgra.size(); i += 4) opaque.bgra[i] = 255;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
+  ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all = {0, 0, 4, 4};
+  auto drawn = [&](bool greyed) {
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawPicture(dc, opaque, all, greyed);
+    return GetPixel(dc, 1, 1);
+  };
+  const COLORREF greyed = drawn(true);
+  EXPECT_EQ(GetRValue(greyed), GetGValue(greyed));
+  EXPECT_GT(GetRValue(greyed), 150) << "a greyed glyph is light";
+  EXPECT_LT(GetRValue(greyed), 240) << "and still seen";
+  EXPECT_EQ(drawn(false), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST(Win32Controls, FormsOfEveryBorderHaveTheirClientSize) {
@@ -125,6 +176,31 @@ TEST(Win32Controls, ClicksOverThePictureReachTheControlsOnIt) {
     const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     EXPECT_EQ(WindowFromPoint(centre), c->Handle());
   }
+}
+
+// The fields on the background picture show their sunken border from the
+// first paint, not only once focused: the picture, painted after them, leaves
+// their frames alone.
+TEST(Win32Controls, AFieldOnThePictureKeepsItsBorder) {
+  Form form(L"Veridon", Borderless());
+  auto& picture = form.Add<PictureBox>(Rect96{8, 8, 353, 417});
+  Picture red{353, 417, {}};
+  for (int i = 0; i < red.width * red.height; ++i) red.bgra.insert(red.bgra.end(), {0, 0, 255, 255});
+  picture.SetPicture(red);
+  auto& field = form.Add<EditField>(Rect96{157, 347, 111, 21}, L"Enter search word(s)");
+  form.Show();
+  SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateWindow(form.Handle());
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  // The frame's outer line, in the field's window, on its left edge.
+  HDC dc = GetWindowDC(field.Handle());
+  RECT r;
+  GetWindowRect(field.Handle(), &r);
+  const COLORREF edge = GetPixel(dc, 0, (r.bottom - r.top) / 2);
+  ReleaseDC(field.Handle(), dc);
+  EXPECT_NE(edge, RGB(255, 0, 0)) << "the picture covers the field's border";
+  EXPECT_NE(edge, CLR_INVALID);
 }
 
 TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {

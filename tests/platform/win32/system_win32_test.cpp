@@ -2,8 +2,11 @@
 // pictures on Windows.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/cdpath.h"
 #include "platform/instance.h"
 #include "platform/ui/glyphs.h"
 #include "platform/stream.h"
@@ -83,6 +86,38 @@ TEST(Win32DiscClaim, TheSameFolderUnderAnotherSpellingIsTheSameDisc) {
   EXPECT_EQ(DiscKey(cd.path() / L"."), key);
   EXPECT_EQ(DiscKey(cd.path() / L".." / cd.path().filename()), key);
   EXPECT_TRUE(DiscKey(cd.path() / L"missing").empty());
+}
+
+// veridon.exe as Explorer and its properties read it: an icon with a layer of
+// 256 pixels for the large views (a PNG image, as Windows keeps those) beside
+// the small ones, and version information that names the licence.
+TEST(Win32Program, IconLayersAndVersionInformation) {
+  const std::filesystem::path program = ProgramFolder().parent_path() / L"veridon.exe";
+  HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr) << program;
+  HRSRC group = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(image, group)));
+  const int count = directory[4] | directory[5] << 8;
+  std::vector<int> widths;
+  for (int i = 0; i < count; ++i) widths.push_back(directory[6 + 14 * i] == 0 ? 256 : directory[6 + 14 * i]);
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48, 256}));
+  const int id = LookupIconIdFromDirectoryEx(directory, TRUE, 256, 256, LR_DEFAULTCOLOR);
+  HRSRC large = FindResourceW(image, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
+  ASSERT_NE(large, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, large)));
+  EXPECT_EQ(std::string(bytes, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  FreeLibrary(image);
+
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904E4\\LegalCopyright",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_EQ(std::wstring(text), L"Copyright 2008-2027 the Veridon authors. Licensed under the Apache License, Version 2.0.");
 }
 
 TEST(Win32Thread, TheVerificationThreadRunsOneStepBelowNormal) {
