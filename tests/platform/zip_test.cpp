@@ -99,7 +99,7 @@ TEST(TAbUnZipper, OpenFailuresNameTheFile) {
   cd.Mkdir("folder.zip");
   {
     // One stored entry whose central size says "in the ZIP64 field", with no such field.
-    const auto le = [](std::uint32_t v, int n) {
+    const auto le = [](std::uint64_t v, int n) {
       std::string b;
       for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
       return b;
