@@ -227,6 +227,38 @@ TEST_F(SearchWindowTest, ShowingABookletWithoutIndexesEndsTheProgram) {
   EXPECT_TRUE(windows_.App().Terminated());
 }
 
+// The title index cut short after loading: selecting a booklet shows the
+// load's error box and lists nothing, the program goes on, and the next
+// selection reads the file again.
+TEST_F(SearchWindowTest, SelectingABookletWhenTheTitlesCannotBeReadEndsOnlyThatSelection) {
+  DMap titles;
+  for (int n = 1; n < 300; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", n);
+    titles.Insert(StreamValue::FromString(number), StreamValue::FromString(std::string(40, 't')));
+  }
+  std::filesystem::create_directories(cd_.Root() / "09_data");
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kw.od").string(), MakeMap({{"GRACE", "0182"}}).get(), 0);
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kwt.od").string(), &titles, 0);
+  DSet stopWords;
+  TObjStream::WriteObjectToFile((cd_.Root() / "09_data" / "kws.od").string(), &stopWords, 0);
+  TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
+  w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|0299"}));
+  List(w.BegriffBox).ClickLine(0);
+  EXPECT_EQ(Lines(w.X), Strings{"0299 " + std::string(40, 't')});
+  const std::filesystem::path file = cd_.Root() / "09_data" / "kwt.od";
+  const std::string whole = test::CdTree::Read(file);
+  std::filesystem::resize_file(file, whole.size() / 2);
+  List(w.BegriffBox).ClickLine(0);
+  EXPECT_EQ(w.X->Count(), 0);
+  ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(cd_.Dialogs().boxes[0].text, LoadResString(resAccessError));
+  EXPECT_FALSE(windows_.App().Terminated());
+  test::CdTree::WriteNative(file, whole);
+  List(w.BegriffBox).ClickLine(0);
+  EXPECT_EQ(Lines(w.X), Strings{"0299 " + std::string(40, 't')});
+}
+
 TEST_F(SearchWindowTest, ThemeWindowOpensAndPrintsTheSelectedProclamation) {
   SetIndexes();
   cd_.Write("07_HTML\\0\\0231a.html");
