@@ -122,10 +122,11 @@ std::string ValueText(const StreamValue& value) {
 // shown. One thread reads the items one after another in their order, which on
 // a disc that this system masters is their order on the disc: a CD drive reads
 // at one place at a time, and readers at several places at once would make it
-// seek between them for every block. Each item it has read goes to a few hash
-// threads, which read it again, now from the system's file cache, and hash
-// it, while the reader goes on with the next. What runs ahead when the taker
-// stops early is stopped and waited for when the object goes.
+// seek between them for every block. A few hash threads read each item again,
+// from the system's file cache, never ahead of the reader: a hash thread
+// follows the reader through a large item block by block, and the reader goes
+// on with the next items while the hash threads catch up. What runs ahead
+// when the taker stops early is stopped and waited for when the object goes.
 class DigestsAhead {
  public:
   // open(i) opens item i, or raises the error that digesting it would raise;
@@ -163,59 +164,102 @@ class DigestsAhead {
     std::string digest;
     std::exception_ptr error;
   };
-  struct Read {
-    std::size_t index;
-    std::uint64_t bytes;
+
+  // An item's stream as a hash thread reads it: each read waits until the
+  // reader has read that far, or past the item.
+  class Following : public TStream {
+   public:
+    Following(DigestsAhead& ahead, std::size_t item, TStream& stream) : ahead_(ahead), item_(item), stream_(stream) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+      ahead_.WaitForReader(item_, pos_ + count);
+      const std::size_t got = stream_.Read(buffer, count);
+      pos_ += got;
+      ahead_.Hashed(got);
+      return got;
+    }
+    void Write(const void* buffer, std::size_t count) override { stream_.Write(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return stream_.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { stream_.SetSize(size); }
+
+   private:
+    DigestsAhead& ahead_;
+    std::size_t item_;
+    TStream& stream_;
+    std::uint64_t pos_ = 0;
   };
 
   bool Stopping() const { return stop_.load(std::memory_order_relaxed); }
 
+  void WaitForReader(std::size_t item, std::uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    progress_.wait(lock, [&] { return readItem_ > item || readBytes_ >= bytes || Stopping(); });
+  }
+
+  void Hashed(std::size_t bytes) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      aheadBytes_ -= std::min<std::uint64_t>(aheadBytes_, bytes);
+    }
+    roomy_.notify_one();
+  }
+
   void ReadInOrder() {
     for (std::size_t i = 0; i < slots_.size() && !Stopping(); ++i) {
-      std::uint64_t bytes = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        roomy_.wait(lock, [&] { return aheadBytes_ < kAheadBytes || Stopping(); });
+        readItem_ = i;
+        readBytes_ = 0;
+        waiting_.push_back(i);
+      }
+      work_.notify_one();
       try {
-        // Read for the file cache only: the hash thread reads it again. An
-        // error here is the hash thread's to meet.
+        // Read for the file cache only: a hash thread reads it again behind
+        // this one. An error here is the hash thread's to meet.
         const std::unique_ptr<TStream> stream = open_(i);
         ReadInBlocks(*stream, kCdFileBlock, [&](const char*, std::size_t n) {
-          bytes += n;
+          {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            readBytes_ += n;
+            aheadBytes_ += n;
+          }
+          progress_.notify_all();
           return !Stopping();
         });
       } catch (const std::exception&) {
       }
-      std::unique_lock<std::mutex> lock(mutex_);
-      roomy_.wait(lock, [&] { return aheadBytes_ == 0 || aheadBytes_ + bytes <= kAheadBytes || Stopping(); });
-      aheadBytes_ += bytes;
-      read_.push_back({i, bytes});
-      lock.unlock();
-      waiting_.notify_one();
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        readItem_ = i + 1;
+      }
+      progress_.notify_all();
     }
   }
 
   void Hash() {
     for (;;) {
-      Read item{};
+      std::size_t item = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        waiting_.wait(lock, [&] { return !read_.empty() || Stopping(); });
+        work_.wait(lock, [&] { return !waiting_.empty() || Stopping(); });
         if (Stopping()) return;
-        item = read_.front();
-        read_.pop_front();
+        item = waiting_.front();
+        waiting_.pop_front();
       }
       Slot result;
       try {
-        result.digest = digest_(*open_(item.index));
+        const std::unique_ptr<TStream> stream = open_(item);
+        Following following(*this, item, *stream);
+        result.digest = digest_(following);
       } catch (...) {
         result.error = std::current_exception();
       }
       result.done = true;
       {
         const std::lock_guard<std::mutex> lock(mutex_);
-        slots_[item.index] = std::move(result);
-        aheadBytes_ -= item.bytes;
+        slots_[item] = std::move(result);
       }
       ready_.notify_all();
-      roomy_.notify_one();
     }
   }
 
@@ -225,7 +269,8 @@ class DigestsAhead {
       stop_.store(true, std::memory_order_relaxed);
     }
     roomy_.notify_all();
-    waiting_.notify_all();
+    work_.notify_all();
+    progress_.notify_all();
     if (reader_.joinable()) reader_.join();
     for (std::thread& t : hashers_) t.join();
     hashers_.clear();
@@ -236,11 +281,14 @@ class DigestsAhead {
   std::function<std::string(TStream&)> digest_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::condition_variable ready_;    // a slot is done
-  std::condition_variable waiting_;  // an item was read
-  std::condition_variable roomy_;    // an item was hashed
-  std::deque<Read> read_;            // read, not yet taken by a hash thread
-  std::uint64_t aheadBytes_ = 0;
+  std::condition_variable ready_;     // a slot is done
+  std::condition_variable work_;      // an item is waiting for a hash thread
+  std::condition_variable progress_;  // the reader has read further
+  std::condition_variable roomy_;     // the hash threads have caught up a little
+  std::deque<std::size_t> waiting_;   // items the reader has begun, not yet taken by a hash thread
+  std::size_t readItem_ = 0;          // the item the reader is on; those before it are read
+  std::uint64_t readBytes_ = 0;       // how far into it
+  std::uint64_t aheadBytes_ = 0;      // read by the reader, not yet by a hash thread
   std::vector<std::thread> hashers_;
   std::thread reader_;
 };
