@@ -3,7 +3,6 @@
 #include "platform/tempdir.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/cdpath.h"
 #include "platform/files.h"
@@ -39,39 +38,23 @@ namespace {
 
 constexpr const wchar_t* kLockName = L".lock";
 
-// The names of a folder's entries that pass `keep`.
-std::vector<std::wstring> Names(const std::filesystem::path& pattern, bool (*keep)(const WIN32_FIND_DATAW&)) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L".." && keep(data)) names.emplace_back(name);
-  } while (FindNextFileW(h, &data));
-  FindClose(h);
-  return names;
-}
-
-bool IsFile(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
-// A real folder: a junction or link to one is not followed.
-bool IsRealFolder(const WIN32_FIND_DATAW& data) {
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
 // Removes the files (not the folders) of a folder.
 void RemoveFilesIn(const std::filesystem::path& folder) {
-  for (const std::wstring& name : Names(folder / L"*", IsFile)) DeleteFileW((folder / name).c_str());
+  for (const std::filesystem::path& entry : FindNativeFiles(folder, "*")) DeleteNativeFile(entry);
+}
+
+// A real folder: a junction or link to one is not followed.
+bool IsRealFolder(const std::filesystem::path& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0 && (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 // The lock of a run that still runs is open with no sharing, so deleting it
 // fails; that of an ended run is deleted, and its folder then goes. A folder
 // without a lock is left alone: a run may be making it at this moment.
 void RemoveEndedRunFolders(const std::filesystem::path& parent) {
-  for (const std::wstring& name : Names(parent / (win32::Wide(TRunFolder::kPrefix) + L"*"), IsRealFolder)) {
-    const std::filesystem::path folder = parent / name;
-    if (!DeleteFileW((folder / kLockName).c_str())) continue;
+  for (const std::filesystem::path& folder : FindNativeFiles(parent, std::string(TRunFolder::kPrefix) + "*")) {
+    if (!IsRealFolder(folder) || !DeleteFileW((folder / kLockName).c_str())) continue;
     RemoveFilesIn(folder);
     RemoveDirectoryW(folder.c_str());
   }
