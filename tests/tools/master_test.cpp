@@ -28,7 +28,7 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "tools/mastering/disc_names.h"
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 #include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/sample_edition.h"

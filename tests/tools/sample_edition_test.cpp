@@ -10,7 +10,7 @@
 #include "platform/ansi.h"
 #include "platform/output_file.h"
 #include "support/temp_folder.h"
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 #include "verify/autorun_check.h"
 
 namespace veridon::edition {

@@ -37,7 +37,7 @@
 #include "tools/mastering/digest_scan.h"
 #include "tools/mastering/disc_image.h"
 #include "tools/mastering/disc_names.h"
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 #include "tools/mastering/notices.h"
 #include "verify/autorun_check.h"
 #include "tools/mastering/parallel.h"

@@ -1,4 +1,4 @@
-// Mastering: the CD root of an edition from its source tree (layout.h).
+// Mastering: the CD root of an edition from its source tree (cd_tree.h).
 #pragma once
 
 #include <cstddef>

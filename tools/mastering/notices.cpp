@@ -5,7 +5,7 @@
 
 #include "platform/ansi.h"
 #include "platform/stream.h"
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 
 namespace veridon::edition {
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "tools/mastering/images.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 #include "tools/mastering/parallel.h"
 #include "tools/mastering/pdf.h"
 #include "tools/mastering/pdf_join.h"

@@ -1,5 +1,5 @@
 // The sample edition: the source tree of a complete CD, written from the
-// program's own vocabulary (see layout.h for the tree).
+// program's own vocabulary (see cd_tree.h for the tree).
 #pragma once
 
 #include <cstdint>

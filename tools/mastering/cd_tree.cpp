@@ -1,4 +1,4 @@
-#include "tools/mastering/layout.h"
+#include "tools/mastering/cd_tree.h"
 
 #include <string>
 
