@@ -78,7 +78,8 @@ TfrmSuchThemen::TfrmSuchThemen(ui::Form* owner, const ui::ImageList& images, TAb
 
   BegriffBox->OnClick = [this] { BegriffBoxClick(); };
   X->OnDblClick = [this] { xDblClick(); };
-  // The window opens with the keyboard in the booklets, not in the description.
+  // The window opens with the keyboard in the booklets, not in the
+  // description; none of them is selected yet.
   BegriffBox->SetFocus();
   FormCreate();
 }
@@ -105,11 +106,9 @@ void TfrmSuchThemen::SetResultList(std::unique_ptr<std::vector<std::string>> lis
   BegriffBox->Clear();
   if (!ResultList_) return;
   for (const std::string& entry : *ResultList_) BegriffBox->Add(SplitThemeEntry(entry).title);
-  if (ResultList_->empty()) return;
-  // The first booklet selected and shown, as if the reader had clicked it, so
-  // that its description and proclamations are there and Down goes to the second.
-  BegriffBox->SetItemIndex(0);
-  BegriffBoxClick();
+  // None selected: the description and the proclamations stay empty until
+  // the reader selects a booklet (a click, or the first arrow key in the list).
+  BegriffBox->SetItemIndex(-1);
 }
 
 void TfrmSuchThemen::BegriffBoxClick() { cmdSync->Execute(); }

@@ -59,7 +59,8 @@ TfrmSuchVolltext::TfrmSuchVolltext(ui::Form* owner, const ui::ImageList& images,
 
   BegriffBox->OnDblClick = [this] { BegriffBoxDblClick(); };
   form_->OnClose = [this] { FormClose(); };
-  // The window opens with the keyboard in the list.
+  // The window opens with the keyboard in the list, no line selected: the
+  // first Down selects the first line.
   BegriffBox->SetFocus();
   FormCreate();
 }
@@ -87,8 +88,7 @@ void TfrmSuchVolltext::SetResultList(std::unique_ptr<std::vector<std::string>> l
   BegriffBox->Clear();
   if (!ResultList_) return;
   for (const std::string& line : *ResultList_) BegriffBox->Add(line);
-  // The first line selected, so that Enter opens it and Down goes to the second.
-  BegriffBox->SetItemIndex(ResultList_->empty() ? -1 : 0);
+  BegriffBox->SetItemIndex(-1);
 }
 
 void TfrmSuchVolltext::BegriffBoxDblClick() { cmdOpenRevelation->Execute(); }

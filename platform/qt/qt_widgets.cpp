@@ -351,18 +351,25 @@ void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelec
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
     event->accept();
     if (ItemIndex() >= 0) emit enterPressed();
     return;
   }
+  // With no line selected the first line is current but not selected: the
+  // view would move on from it (Down to the second line) or stay without
+  // selecting it (Up, Home, Page Up). The first such key selects it.
+  const bool towardsTheFirst = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_PageUp;
+  if (towardsTheFirst && ItemIndex() < 0 && Count() > 0) {
+    event->accept();
+    // The line becomes current anew, not only selected, so that a screen
+    // reader is told of the focused line as when the keys move on.
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    SetItemIndex(0);
+    return;
+  }
   QListView::keyPressEvent(event);
-}
-
-void TListBox::focusInEvent(QFocusEvent* event) {
-  QListView::focusInEvent(event);
-  const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  if (byTab && ItemIndex() < 0 && Count() > 0) SetItemIndex(0);
 }
 
 

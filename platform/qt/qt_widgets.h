@@ -103,8 +103,10 @@ class TOvcPictureLabel : public QWidget {
 class AnsiLineModel;
 
 // A list box of text lines with a fixed line height, one line selected at a
-// time; Enter on the selected line emits enterPressed(), and Tab into a list
-// with no selected line selects its first. The lines stay in their
+// time; Enter on the selected line emits enterPressed(). Focused with no line
+// selected, it shows the focus round its first line (the view makes that
+// line current, unselected), and the first Down, Up, Home or Page Up selects
+// that line instead of moving on from it. The lines stay in their
 // Windows-1252 bytes, one after the other in a single buffer; a line becomes a
 // QString only while the view asks for it (the rows it draws), so that a list
 // of thousands of result lines costs little more than their text.
@@ -129,7 +131,6 @@ class TListBox : public QListView {
  protected:
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
 
  private:
   int itemHeight_;

@@ -130,6 +130,25 @@ void RecordingListBox::PressEnter() {
   if (Focused() && itemIndex_ >= 0) form_.RunEvent(OnDblClick);
 }
 
+void RecordingListBox::PressKey(Key key) {
+  if (!Focused() || lines_.empty()) return;
+  const int last = Count() - 1;
+  int next = 0;
+  if (itemIndex_ < 0) {
+    next = key == Key::End ? last : 0;
+  } else {
+    switch (key) {
+      case Key::Up: next = std::max(0, itemIndex_ - 1); break;
+      case Key::Down: next = std::min(last, itemIndex_ + 1); break;
+      case Key::Home: next = 0; break;
+      case Key::End: next = last; break;
+    }
+  }
+  if (next == itemIndex_) return;
+  itemIndex_ = next;
+  form_.RunEvent(OnClick);
+}
+
 RecordingPicture::RecordingPicture(RecordingForm& form, const ControlDesc& desc)
     : RecordingControl(form, desc), picture_(desc.picture) {}
 
@@ -249,11 +268,7 @@ void RecordingForm::Tab(bool back) {
   for (std::size_t i = 0; i < n; ++i) {
     if (stops[i].second == focused_) next = back ? (i + n - 1) % n : (i + 1) % n;
   }
-  Control* control = stops[next].second;
-  Focus(control);
-  if (auto* list = dynamic_cast<RecordingListBox*>(control); list != nullptr && list->ItemIndex() < 0) {
-    list->ClickLine(0);
-  }
+  Focus(stops[next].second);
 }
 
 void RecordingForm::PressEscape() {

@@ -164,6 +164,12 @@ class RecordingListBox : public RecordingControl<ListBox> {
   void DoubleClickLine(int index);
   // The user presses Enter in the list: OnDblClick while a line is selected.
   void PressEnter();
+  // The user presses an arrow key, Home or End in the focused list: the
+  // selection moves one line, to the first or to the last, and OnClick runs
+  // when it changed. With no line selected, Up, Down and Home select the
+  // first line, End the last.
+  enum class Key { Up, Down, Home, End };
+  void PressKey(Key key);
 
  private:
   std::vector<std::string> lines_;
@@ -228,8 +234,8 @@ class RecordingForm : public Form {
 
   // The focused control (nullptr: none), and focus moves as the user makes
   // them: Tab goes to the next visible, enabled tab stop in tab order,
-  // Shift+Tab (back) to the previous one, both round the order; a list
-  // reached so with no selected line selects its first (ClickLine(0)).
+  // Shift+Tab (back) to the previous one, both round the order. A list
+  // reached so keeps its selection (or none).
   Control* FocusedControl() const { return focused_; }
   void Tab(bool back = false);
   // The user presses Escape: the cancel button (FormDesc::cancelButton) is

@@ -154,7 +154,8 @@ class Memo : public Control {
 // ControlKind::ListBox. ItemIndex is the selected line, -1 while none is.
 class ListBox : public Control {
  public:
-  // The user selected a line (a click, or the arrow keys), after ItemIndex
+  // The user selected a line (a click, or the arrow keys: the first of them
+  // in a list with no selected line selects its first line), after ItemIndex
   // has changed to it.
   std::function<void()> OnClick;
   // The user opened a line: double-clicked it (it is then the selected one),

@@ -123,9 +123,12 @@ enum class ControlKind {
   Memo,
   // A list of text lines with one selectable line (or none), each line
   // ControlDesc::itemHeight pixels high. Enter on its selected line opens the
-  // line as a double-click does (ListBox::OnDblClick). Tab or Shift+Tab into
-  // a list that has lines but no selected one selects its first line (as a
-  // click on it: ListBox::OnClick), so that the keyboard starts on a line.
+  // line as a double-click does (ListBox::OnDblClick); with none selected
+  // Enter does nothing. Taking the focus (by Tab or otherwise) selects
+  // nothing; a focused list with no selected line shows the focus as a
+  // rectangle round its first line, and the first Down, Up, Home or Page Up
+  // there selects that first line as a click on it does (ListBox::OnClick),
+  // so that the keyboard starts on the first line, not the second.
   ListBox,
   // A horizontal progress meter (Meter::SetValue): a single sunken border of
   // 1 pixel with a 3-D look, the share min(max(value, 0), 100) % of the inner

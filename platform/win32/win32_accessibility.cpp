@@ -94,4 +94,10 @@ void ClearAnnotations(HWND window) {
 
 void AnnounceAlert(HWND window) { NotifyWinEvent(EVENT_SYSTEM_ALERT, window, OBJID_CLIENT, CHILDID_SELF); }
 
+void AnnounceListLine(HWND list, int index) {
+  // MSAA numbers a list's items from 1.
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, list, OBJID_CLIENT, index + 1);
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, list, OBJID_CLIENT, index + 1);
+}
+
 }  // namespace veridon::win32

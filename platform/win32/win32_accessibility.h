@@ -43,6 +43,10 @@ void ClearAnnotations(HWND window);
 // Tells listening readers that an alert window has appeared, so that they
 // read it whatever has the focus.
 void AnnounceAlert(HWND window);
+// Tells listening readers that line `index` (0 first) of a focused list box
+// is now selected and focused, where the program selected it in answer to a
+// key (the list box itself tells of the lines its own keys move to).
+void AnnounceListLine(HWND list, int index);
 // Whether the system's annotation service was found (not under Wine 8).
 bool AnnotationAvailable();
 

@@ -639,15 +639,19 @@ void ListBox::SetItemHeight(int pixels) {
 }
 
 bool ListBox::Key(WPARAM key) {
-  if (key != VK_RETURN || Selected() < 0) return false;
-  if (OnDoubleClick) OnDoubleClick();
-  return true;
-}
-
-void ListBox::TabbedInto() {
-  if (Selected() >= 0 || Count() == 0) return;
+  if (key == VK_RETURN) {
+    if (Selected() < 0) return false;
+    if (OnDoubleClick) OnDoubleClick();
+    return true;
+  }
+  // With no line selected the list would move on from its first line (Down
+  // to the second): the first key towards it selects it, as a click would.
+  const bool towardsTheFirst = key == VK_DOWN || key == VK_UP || key == VK_HOME || key == VK_PRIOR;
+  if (!towardsTheFirst || Selected() >= 0 || Count() == 0) return false;
   Select(0);
+  AnnounceListLine(hwnd_, 0);
   if (OnSelect) OnSelect();
+  return true;
 }
 
 void ListBox::Command(WORD code) {
@@ -924,7 +928,6 @@ bool Form::KeyboardMessage(const MSG& msg) {
       Control* next = order[static_cast<std::size_t>(i)];
       if (next->Visible() && next->Enabled()) {
         next->SetFocus();
-        Guarded([&] { next->TabbedInto(); });
         break;
       }
     }
@@ -935,8 +938,9 @@ bool Form::KeyboardMessage(const MSG& msg) {
     return true;
   }
   // Space is the buttons' own (they click when it is released); the others
-  // take Enter, and the link Space too.
-  if (focused != nullptr && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE) &&
+  // take Enter, the link Space too, a list the keys that start it on its
+  // first line.
+  if (focused != nullptr &&
       !(msg.wParam == VK_SPACE && dynamic_cast<GlyphButton*>(focused) != nullptr)) {
     bool used = false;
     Guarded([&] { used = focused->Key(msg.wParam); });

@@ -139,8 +139,6 @@ class Control {
   // A key pressed while it has the focus, offered before its window sees
   // it; true when it was used (Enter on a button).
   virtual bool Key(WPARAM) { return false; }
-  // Tab or Shift+Tab brought the focus to it.
-  virtual void TabbedInto() {}
   void Rescale();
 
   Form& form_;
@@ -296,7 +294,8 @@ class PictureBox : public Control {
 };
 
 // A list of lines; a double click, or Enter on the selected line, runs
-// OnDoubleClick. Tab into a list with no selected line selects its first.
+// OnDoubleClick. Focused with no line selected it shows the focus round its
+// first line, and the first Down, Up, Home or Page Up selects that line.
 class ListBox : public Control {
  public:
   void SetItemHeight(int pixels);
@@ -312,9 +311,6 @@ class ListBox : public Control {
  private:
   void Command(WORD code) override;
   bool Key(WPARAM key) override;
-  // A list with lines and none selected selects its first, as a click on
-  // it would, so that the keyboard starts on a line.
-  void TabbedInto() override;
 };
 
 // A horizontal meter: the share min(max(value, 0), 100) percent filled.

@@ -6,9 +6,10 @@ with openbox, with an AT-SPI bus in a D-Bus session of the test's own, and
 reads the accessibility tree over pyatspi: each control's role, name and
 focusability against the one table below, then walks every window with the
 keyboard (xdotool: Tab, Shift+Tab, Enter, Escape, typing) and follows the
-focus over AT-SPI. Three runs: a good CD (main window, both result windows,
-the Help link), a CD without its control file (the progress window stays up),
-a CD with one altered file (the defective-CD alert).
+focus over AT-SPI, and the focus events a screen reader is told of. Three
+runs: a good CD (main window, both result windows, the Help link), a CD
+without its control file (the progress window stays up), a CD with one
+altered file (the defective-CD alert).
 
 Usage: atspi_windows_test.py BUILD_DIR   (exit 0: passed, 1: failed, 77: skipped)
 VERIDON_A11Y_DISPLAY: the first X display number to try (default 300).
@@ -20,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+GLib = None  # set once pyatspi is there: its events arrive through GLib's main loop
 
 SKIP = 77
 
@@ -107,6 +110,9 @@ def wait_for(condition, what, seconds=20):
     """Polls condition until it gives a true value or the deadline passes."""
     deadline = time.monotonic() + seconds
     while True:
+        # The AT-SPI events that arrived meanwhile (Desktop.focus_events).
+        while GLib is not None and GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = condition()
         except Exception:  # an object that went away while being read
@@ -122,6 +128,29 @@ def wait_for(condition, what, seconds=20):
 class Desktop:
     def __init__(self, pyatspi):
         self.pyatspi = pyatspi
+        # What a screen reader is told as the focus moves: (role, name, role
+        # of the parent, name of the parent) of each object that took it.
+        self.focus_events = []
+        pyatspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
+
+    def on_focus(self, event):
+        if not event.detail1:
+            return
+        try:
+            acc = event.source
+            parent = acc.parent
+            self.focus_events.append((acc.getRoleName(), acc.name, parent.getRoleName() if parent else "",
+                                      parent.name if parent else ""))
+        except Exception:  # gone while being read
+            pass
+
+    def told_focus(self, role, name):
+        """Whether a screen reader was told that `name` (a `role`) has the focus: the object itself,
+        or a line of it, took the focus last."""
+        if not self.focus_events:
+            return False
+        got = self.focus_events[-1]
+        return got[:2] == (role, name) or (got[0] == "list item" and got[2:] == (role, name))
 
     def app(self):
         for app in self.pyatspi.Registry.getDesktop(0):
@@ -221,11 +250,11 @@ class Session:
         self.procs.append(p)
         return p
 
-    def start_menu(self, cd):
+    def start_menu(self, cd, **extra_env):
         env = dict(os.environ)
         # The shell's verbs land in a stand-in that writes down what it was asked.
         env["PATH"] = os.path.join(self.work, "bin") + ":" + env["PATH"]
-        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", **extra_env)
         # Under AddressSanitizer (scripts/asan), strict string checks stop the
         # menu inside libxkbcommon-x11, which hands strndup a counted string
         # with no NUL after it; the X keyboard map is third-party, the checks
@@ -294,7 +323,8 @@ def good_cd(desk, session, cd):
     key("space")
     wait_for(lambda: len(opened(session.work)) > count, "Help opened by Space")
 
-    # The full-text search by keyboard: its window opens on its list with the first line selected.
+    # The full-text search by keyboard: its window opens on its list, named, with no line selected;
+    # Enter there does nothing; the first Down selects the first line, and Enter opens it.
     tab_to(desk, "Search Full Text")
     key("ctrl+a")
     type_text("grace")
@@ -304,19 +334,27 @@ def good_cd(desk, session, cd):
         check_window(desk, dialog, FULLTEXT, "full-text window")
         lst = wait_for(lambda: desk.focused() if desk.focused_name() == "Proclamations found" else None,
                        "the focus in the result list")
+        wait_for(lambda: desk.told_focus("list", "Proclamations found"), "the list's name told as it takes the focus")
         first = lst.getChildAtIndex(0).name if lst is not None and lst.childCount > 0 else None
-        check(first is not None and desk.selected_line(lst) == first, "the first result line selected")
-        tab_walk(desk, ["Open", "Print", "Close", "Proclamations found"], "full-text window")
+        check(first is not None and desk.selected_line(lst) is None, "no result line selected as the window opens")
         count = len(opened(session.work))
+        key("Return")
+        key("Down")
+        wait_for(lambda: desk.selected_line(lst) == first, "Down selects the first line")
+        wait_for(lambda: desk.focus_events[-1][:2] == ("list item", first), "the first line told as focused")
+        check(len(opened(session.work)) == count, "Enter with no line selected opens nothing")
+        tab_walk(desk, ["Open", "Print", "Close", "Proclamations found"], "full-text window")
         key("Return")
         number = (first or "").split(" ")[0]
         wait_for(lambda: len(opened(session.work)) > count and opened(session.work)[-1].endswith(number + ".html"),
                  "Enter on the first line opens its page")
+        check(len(opened(session.work)) == count + 1, "one page opened by the two Enters")
         key("Escape")
         wait_for(lambda: desk.window("dialog", "Search Result") is None, "Escape closes the full-text window")
         wait_for(lambda: desk.focused_name() == "Search Full Text", "the focus back in the full-text field")
 
-    # The theme search: its window opens on the booklets with the first one selected and shown.
+    # The theme search: its window opens on the booklets with none selected and nothing shown; Down selects
+    # the first and shows it; Tab into its proclamations selects none, Down the first, Enter opens it.
     tab_to(desk, "Search Theme Booklets")
     key("ctrl+a")
     type_text("grace")
@@ -326,23 +364,36 @@ def good_cd(desk, session, cd):
         check_window(desk, dialog, THEMES, "theme window")
         booklets = wait_for(lambda: desk.focused() if desk.focused_name() == "Theme booklets found" else None,
                             "the focus in the booklets")
+        wait_for(lambda: desk.told_focus("list", "Theme booklets found"),
+                 "the booklets' name told as they take the focus")
+        lists = {c.name: c for c in desk.controls(dialog) if c.getRoleName() in ("list", "text")}
+        description = lists.get("Description of Theme Booklets")
+        proclamations = lists.get("matching proclamations")
         first = booklets.getChildAtIndex(0).name if booklets is not None and booklets.childCount > 0 else None
-        check(first is not None and desk.selected_line(booklets) == first, "the first booklet selected")
-        tab_walk(desk, ["Description of Theme Booklets"], "theme window")
-        description = desk.focused()
-        text = description.queryText().getText(0, -1) if description is not None else ""
-        check(text != "", "the first booklet's description shown")
-        tab_walk(desk, ["matching proclamations"], "theme window")
-        proclamations = desk.focused()
-        line = desk.selected_line(proclamations) if proclamations is not None else None
-        check(line is not None and line == proclamations.getChildAtIndex(0).name,
-              "Tab into the proclamations selects the first")
+        check(first is not None and desk.selected_line(booklets) is None, "no booklet selected as the window opens")
+        check(description is not None and description.queryText().getText(0, -1) == "",
+              "no description shown as the window opens")
+        check(proclamations is not None and proclamations.childCount == 0,
+              "no proclamations listed as the window opens")
+        key("Down")
+        wait_for(lambda: desk.selected_line(booklets) == first, "Down selects the first booklet")
+        wait_for(lambda: description.queryText().getText(0, -1) != "", "the first booklet's description shown")
+        wait_for(lambda: proclamations.childCount > 0, "the first booklet's proclamations listed")
+        tab_walk(desk, ["Description of Theme Booklets", "matching proclamations"], "theme window")
+        check(desk.selected_line(proclamations) is None, "Tab into the proclamations selects none")
         count = len(opened(session.work))
+        line = proclamations.getChildAtIndex(0).name
+        key("Return")
+        key("Down")
+        wait_for(lambda: desk.selected_line(proclamations) == line, "Down selects the first proclamation")
+        check(len(opened(session.work)) == count, "Enter with no proclamation selected opens nothing")
         key("Return")
         number = (line or "").split(" ")[0]
         wait_for(lambda: len(opened(session.work)) > count and opened(session.work)[-1].endswith(number + ".html"),
                  "Enter on a proclamation opens its page")
+        check(len(opened(session.work)) == count + 1, "one page opened by the two Enters")
         tab_walk(desk, ["Open", "Print", "Close", "Theme booklets found"], "theme window")
+        check(desk.selected_line(booklets) == first, "the booklet stays selected")
         tab_walk(desk, ["Close"], "theme window", back=True)
         key("Escape")
         wait_for(lambda: desk.window("dialog", "Search Result") is None, "Escape closes the theme window")
@@ -424,9 +475,12 @@ def main():
                               env=env).returncode
     try:
         import pyatspi
+        from gi.repository import GLib as glib
     except ImportError:
         print("skipped: no pyatspi (python3-pyatspi)")
         return SKIP
+    global GLib
+    GLib = glib
     for tool in ("Xvfb", "openbox", "xdotool", "xdpyinfo", "xprop"):
         if shutil.which(tool) is None:
             print("skipped: no " + tool)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/autorun_main.h"
 #include "platform/qt/qt_text.h"
@@ -398,9 +399,9 @@ TEST_F(QtToolkitTest, FormActivatesClosesAndShowsModalWithoutEscape) {
 }
 
 // The keys a reader without a mouse uses: Tab reaches a link with a tab order
-// (a click does not give it the focus), Enter and Space open it; Tab into a
-// list selects its first line and Enter opens the selected one; Escape clicks
-// the form's cancel button wherever the focus is.
+// (a click does not give it the focus), Enter and Space open it; Enter in a
+// list opens the selected line; Escape clicks the form's cancel button
+// wherever the focus is.
 TEST_F(QtToolkitTest, KeyboardOpensTheLinkAndListLinesAndEscapeClicksCancel) {
   ui::FormDesc desc = OneOfEach();
   for (ui::ControlDesc& c : desc.controls) {
@@ -431,11 +432,11 @@ TEST_F(QtToolkitTest, KeyboardOpensTheLinkAndListLinesAndEscapeClicksCancel) {
   form->Get<ui::Edit>("other").SetFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_TRUE(listWidget->hasFocus());
-  EXPECT_EQ(list.ItemIndex(), 0);
-  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(listWidget, Qt::Key_Down);
   QTest::keyClick(listWidget, Qt::Key_Down);
   QTest::keyClick(listWidget, Qt::Key_Return);
   EXPECT_EQ(list.SelectedText(), "0231 Of love");
+  EXPECT_EQ(clicks, 2);
   EXPECT_EQ(opened, 1);
 
   QTest::keyClick(listWidget, Qt::Key_Tab);
@@ -453,6 +454,59 @@ TEST_F(QtToolkitTest, KeyboardOpensTheLinkAndListLinesAndEscapeClicksCancel) {
   form->Get<ui::PushButton>("btn").SetEnabled(false);
   QTest::keyClick(WidgetOf(*form, "edit"), Qt::Key_Escape);
   EXPECT_EQ(cancels, 1);
+}
+
+// A list with no selected line: Tab into it selects nothing and shows the
+// focus round its first line; Enter opens nothing; the first Down, Up, Home
+// or Page Up selects the first line as a click does (not the second), End
+// the last; from a selected line the keys move on.
+TEST_F(QtToolkitTest, ListWithNoSelectedLineStartsOnItsFirstLine) {
+  const struct {
+    std::vector<Qt::Key> keys;
+    int selected;  // -1: none
+    int clicks;
+    int opened = 0;
+  } cases[] = {
+      {{}, -1, 0},
+      {{Qt::Key_Return}, -1, 0},
+      {{Qt::Key_Down}, 0, 1},
+      {{Qt::Key_Up}, 0, 1},
+      {{Qt::Key_Home}, 0, 1},
+      {{Qt::Key_PageUp}, 0, 1},
+      {{Qt::Key_End}, 2, 1},
+      {{Qt::Key_Down, Qt::Key_Down}, 1, 2},
+      {{Qt::Key_Down, Qt::Key_Up}, 0, 1},
+      {{Qt::Key_Down, Qt::Key_Return}, 0, 1, 1},
+  };
+  ui::FormDesc desc = OneOfEach();
+  desc.Find("list")->tabOrder = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    const std::unique_ptr<ui::Form> form = Kit().CreateForm(desc, nullptr);
+    auto& list = form->Get<ui::ListBox>("list");
+    int clicks = 0, opened = 0;
+    list.OnClick = [&] { ++clicks; };
+    list.OnDblClick = [&] { ++opened; };
+    for (const char* line : {"0182 Of grace", "0231 Of love", "1005 Of hope"}) list.Add(line);
+    list.SetItemIndex(-1);
+    form->Show();
+    QWidget* window = dynamic_cast<QtForm&>(*form).Widget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* w = static_cast<TListBox*>(WidgetOf(*form, "list"));
+    const QRect firstLine = w->visualRect(w->model()->index(0, 0));
+    form->Get<ui::Edit>("other").SetFocus();
+    const QImage unfocused = w->viewport()->grab(firstLine).toImage();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(w->hasFocus());
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_NE(w->viewport()->grab(firstLine).toImage(), unfocused) << "the focus shown round the first line";
+    for (const Qt::Key key : c.keys) QTest::keyClick(w, key);
+    EXPECT_EQ(list.ItemIndex(), c.selected);
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(opened, c.opened);
+  }
 }
 
 // The contrast ratio of two colours (1 to 21), from their relative luminance.

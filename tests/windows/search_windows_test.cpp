@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -201,8 +202,11 @@ TEST_F(SearchWindowTest, SelectingBookletsFillsDescriptionAndProclamations) {
                                                     "Hope|Of hope|1005", "Grace|Again|0182"}));
   w.Form().Show();
   EXPECT_EQ(Lines(w.BegriffBox), (Strings{"Grace", "Hope", "Grace"}));
-  // It opens with the first booklet selected and shown.
-  EXPECT_EQ(w.BegriffBox->ItemIndex(), 0);
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
+  EXPECT_TRUE(w.Subtitle->Text().empty());
+  EXPECT_EQ(w.X->Count(), 0);
+
+  List(w.BegriffBox).ClickLine(0);
   EXPECT_EQ(w.Subtitle->Text(), "Of grace and love");
   // 0999 has no title and is left out.
   EXPECT_EQ(Lines(w.X), (Strings{"0182 Of grace", "0231 Of love", "0231a Of faith"}));
@@ -215,10 +219,17 @@ TEST_F(SearchWindowTest, SelectingBookletsFillsDescriptionAndProclamations) {
   EXPECT_TRUE(cd_.Dialogs().boxes.empty());
 }
 
-// The first booklet is shown as the window opens: without indexes that ends the program.
-TEST_F(SearchWindowTest, ShowingABookletWithoutIndexesEndsTheProgram) {
+// Opening the window loads nothing: only selecting a booklet needs the
+// indexes, and without them that ends the program.
+TEST_F(SearchWindowTest, SelectingABookletWithoutIndexesEndsTheProgram) {
   TfrmSuchThemen w(&Main().Form(), Main().ImageList(), Main().Unzip());
   w.SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|0182"}));
+  w.Form().Show();
+  EXPECT_TRUE(w.Subtitle->Text().empty());
+  EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+  EXPECT_FALSE(windows_.App().Terminated());
+
+  List(w.BegriffBox).ClickLine(0);
   EXPECT_EQ(w.Subtitle->Text(), "Of grace");
   EXPECT_EQ(w.X->Count(), 0);
   ASSERT_EQ(cd_.Dialogs().boxes.size(), 1u);
@@ -345,9 +356,8 @@ TEST_F(SearchWindowTest, FulltextWindowListsOpensPrintsAndReleases) {
   w.SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
   w.Form().Show();
   EXPECT_EQ(Lines(w.BegriffBox), (Strings{"0182 Of grace", "0231 Of love"}));
-  EXPECT_EQ(w.BegriffBox->ItemIndex(), 0);  // the first line, selected as it opens
+  EXPECT_EQ(w.BegriffBox->ItemIndex(), -1);
 
-  w.BegriffBox->SetItemIndex(-1);
   Button(w.BitBtn1).Click();
   Button(w.BitBtn2).Click();
   EXPECT_TRUE(cd_.Shell().requests.empty());
@@ -373,57 +383,116 @@ TEST_F(SearchWindowTest, FulltextWindowListsOpensPrintsAndReleases) {
 
 // ---- both result windows by keyboard -----------------------------------------
 
-class ResultKeyboardTest : public SearchWindowTest, public ::testing::WithParamInterface<const char*> {};
-
-// Opens with the focus in the first list and its first line selected; Tab and
-// Shift+Tab go round list, (description, proclamations,) Open, Print, Close;
-// Enter in a list opens its selected line; Escape closes the window as Close does.
-TEST_P(ResultKeyboardTest, ListFocusedTabOrderEnterAndEscape) {
-  SetIndexes();
-  cd_.Write("07_HTML\\0\\0182.html");
-  const std::string which = GetParam();
-  std::unique_ptr<TfrmSuchThemen> themes;
-  std::unique_ptr<TfrmSuchVolltext> fulltext;
-  ui::Form* form = nullptr;
-  ui::ListBox* list = nullptr;       // the list Enter opens from
-  std::vector<std::string> order;    // the tab order from the first list
-  if (which == "themes") {
-    themes = std::make_unique<TfrmSuchThemen>(&Main().Form(), Main().ImageList(), Main().Unzip());
-    themes->SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|01820231", "Hope|Of hope|1005"}));
-    form = &themes->Form();
-    list = themes->X;
-    order = {"BegriffBox", "Subtitle", "X", "BitBtn2", "BitBtn3", "BitBtn1"};
-  } else {
-    fulltext = std::make_unique<TfrmSuchVolltext>(&Main().Form(), Main().ImageList(), Main().Unzip());
-    fulltext->SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
-    form = &fulltext->Form();
-    list = fulltext->BegriffBox;
-    order = {"BegriffBox", "BitBtn1", "BitBtn2", "BitBtn3"};
+class ResultKeyboardTest : public SearchWindowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The window of the parameter, filled and shown: two booklets, or two
+  // result lines.
+  void Open() {
+    SetIndexes();
+    cd_.Write("07_HTML\\0\\0182.html");
+    if (std::string(GetParam()) == "themes") {
+      themes_ = std::make_unique<TfrmSuchThemen>(&Main().Form(), Main().ImageList(), Main().Unzip());
+      themes_->SetResultList(std::make_unique<Strings>(Strings{"Grace|Of grace|01820231", "Hope|Of hope|1005"}));
+      form_ = &themes_->Form();
+      opens_ = themes_->X;
+      order_ = {"BegriffBox", "Subtitle", "X", "BitBtn2", "BitBtn3", "BitBtn1"};
+    } else {
+      fulltext_ = std::make_unique<TfrmSuchVolltext>(&Main().Form(), Main().ImageList(), Main().Unzip());
+      fulltext_->SetResultList(std::make_unique<Strings>(Strings{"0182 Of grace", "0231 Of love"}));
+      form_ = &fulltext_->Form();
+      opens_ = fulltext_->BegriffBox;
+      order_ = {"BegriffBox", "BitBtn1", "BitBtn2", "BitBtn3"};
+    }
+    form_->Show();
   }
-  auto& rec = dynamic_cast<RecordingForm&>(*form);
-  form->Show();
-  ASSERT_NE(rec.FocusedControl(), nullptr);
-  EXPECT_EQ(rec.FocusedControl()->Name(), "BegriffBox");
-  EXPECT_EQ(form->Get<ui::ListBox>("BegriffBox").ItemIndex(), 0);
+  RecordingForm& Form() const { return dynamic_cast<RecordingForm&>(*form_); }
+  RecordingListBox& First() const { return List(&form_->Get<ui::ListBox>("BegriffBox")); }
+  bool Themes() const { return themes_ != nullptr; }
+  // The description the theme window shows (the full-text window has none).
+  std::string Shown() const { return Themes() ? themes_->Subtitle->Text() : std::string(); }
 
-  for (std::size_t i = 1; i <= order.size(); ++i) {
-    rec.Tab();
-    EXPECT_EQ(rec.FocusedControl()->Name(), order[i % order.size()]);
+  // The reader's keys, one word each: Down, Up, Home, End, Enter, or Tab
+  // (once round the tab order, back into the first list).
+  void Press(const std::string& keys) {
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) {
+      using Key = RecordingListBox::Key;
+      if (key == "Down") First().PressKey(Key::Down);
+      if (key == "Up") First().PressKey(Key::Up);
+      if (key == "Home") First().PressKey(Key::Home);
+      if (key == "End") First().PressKey(Key::End);
+      if (key == "Enter") First().PressEnter();
+      if (key == "Tab") {
+        for (std::size_t i = 0; i < order_.size(); ++i) Form().Tab();
+      }
+    }
   }
-  rec.Tab(/*back=*/true);
-  EXPECT_EQ(rec.FocusedControl()->Name(), order.back());
 
-  // Tabbed through, every list has its first line selected; Enter opens it.
-  list->SetFocus();
-  EXPECT_EQ(list->ItemIndex(), 0);
-  Rec<RecordingListBox>(list).PressEnter();
+  std::unique_ptr<TfrmSuchThemen> themes_;
+  std::unique_ptr<TfrmSuchVolltext> fulltext_;
+  ui::Form* form_ = nullptr;
+  ui::ListBox* opens_ = nullptr;   // the list whose lines Enter opens
+  std::vector<std::string> order_;  // the tab order from the first list
+};
+
+// A list with no selected line selects nothing by itself: not as the window
+// opens, not when Tab brings the focus back to it, not on Enter. The first
+// arrow key selects the first line as a click on it would (the theme window
+// then shows that booklet), End the last; Enter opens a selected line.
+TEST_P(ResultKeyboardTest, NothingSelectedUntilTheFirstArrowKey) {
+  const struct {
+    const char* keys;
+    int selected;   // the first list's line afterwards; -1: none
+    int opened;     // pages opened (Enter in the theme window's booklets opens none)
+  } cases[] = {
+      {"", -1, 0},         {"Tab", -1, 0},     {"Enter", -1, 0},       {"Down", 0, 0},
+      {"Up", 0, 0},        {"Home", 0, 0},     {"End", 1, 0},          {"Down Down", 1, 0},
+      {"Tab Down", 0, 0},  {"Down Tab", 0, 0}, {"Down Enter", 0, 1},
+  };
+  const Strings descriptions = {"Of grace", "Of hope"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("keys: ") + c.keys);
+    cd_.Shell().requests.clear();
+    Open();
+    ASSERT_NE(Form().FocusedControl(), nullptr);
+    EXPECT_EQ(Form().FocusedControl()->Name(), "BegriffBox");
+    Press(c.keys);
+    EXPECT_EQ(First().ItemIndex(), c.selected);
+    EXPECT_EQ(Shown(), c.selected < 0 || !Themes() ? "" : descriptions[static_cast<std::size_t>(c.selected)]);
+    if (Themes()) EXPECT_EQ(themes_->X->Count(), c.selected < 0 ? 0 : c.selected == 0 ? 2 : 1);
+    EXPECT_EQ(cd_.Shell().requests.size(), Themes() ? 0u : static_cast<std::size_t>(c.opened));
+    EXPECT_TRUE(cd_.Dialogs().boxes.empty());
+  }
+}
+
+// Tab and Shift+Tab go round list, (description, proclamations,) Open,
+// Print, Close; Tab into the list that opens lines selects none, Enter there
+// does nothing until Down selects the first; Escape closes the window as
+// Close does.
+TEST_P(ResultKeyboardTest, TabOrderEnterAndEscape) {
+  Open();
+  if (Themes()) First().PressKey(RecordingListBox::Key::Down);  // the booklet's proclamations listed
+  for (std::size_t i = 1; i <= order_.size(); ++i) {
+    Form().Tab();
+    EXPECT_EQ(Form().FocusedControl()->Name(), order_[i % order_.size()]);
+  }
+  Form().Tab(/*back=*/true);
+  EXPECT_EQ(Form().FocusedControl()->Name(), order_.back());
+
+  while (Form().FocusedControl() != opens_) Form().Tab();
+  EXPECT_EQ(opens_->ItemIndex(), -1);
+  List(opens_).PressEnter();
+  EXPECT_TRUE(cd_.Shell().requests.empty());
+  List(opens_).PressKey(RecordingListBox::Key::Down);
+  EXPECT_EQ(opens_->SelectedText(), "0182 Of grace");
+  List(opens_).PressEnter();
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
   EXPECT_EQ(cd_.Shell().requests[0].file, "0182.html");
   EXPECT_TRUE(cd_.Dialogs().boxes.empty());
 
-  rec.PressEscape();
-  EXPECT_FALSE(form->Visible());
-  EXPECT_EQ(rec.closes, 1);
+  Form().PressEscape();
+  EXPECT_FALSE(form_->Visible());
+  EXPECT_EQ(Form().closes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ResultKeyboardTest, ::testing::Values("themes", "fulltext"));

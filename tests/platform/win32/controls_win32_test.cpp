@@ -2,7 +2,10 @@
 // events each control sends. Runs without a display (Wine's null driver).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_paint.h"
@@ -242,9 +245,8 @@ TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {
 // Dialog keys in a form without a tab order of its own (a result window):
 // the tab stops in the order they were made, the first of them focused when
 // the form is shown, Enter on a list line opens it, Enter and Space on a
-// link open it, Tab into a list with no selected line selects its first,
-// Space is left to the buttons, Escape clicks the cancel button wherever the
-// focus is.
+// link open it, Tab into a list selects nothing, Space is left to the
+// buttons, Escape clicks the cancel button wherever the focus is.
 TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   FormStyle style;
   style.clientWidth = 339;
@@ -271,7 +273,7 @@ TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   EXPECT_FALSE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN))) << "no line selected: nothing to open";
   list.Select(1);
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(list.Handle(), VK_RETURN)));
-  list.Select(-1);  // Tab back into it selects its first line
+  list.Select(-1);  // Tab back into it selects nothing
   const struct {
     WPARAM key;
     bool shift;
@@ -296,13 +298,73 @@ TEST(Win32Controls, DialogKeysOfAFormWithoutATabOrder) {
   EXPECT_FALSE(form.KeyboardMessage(KeyDown(open.Handle(), VK_SPACE))) << "the button clicks on releasing Space";
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_RETURN)));
   EXPECT_TRUE(form.KeyboardMessage(KeyDown(open.Handle(), VK_ESCAPE)));
-  EXPECT_EQ(events, (std::vector<std::wstring>{L"open 0183 Second", L"select 0182 First", L"link", L"link", L"Open",
-                                               L"Close"}));
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(events, (std::vector<std::wstring>{L"open 0183 Second", L"link", L"link", L"Open", L"Close"}));
 
   Form plain(L"Veridon", Borderless());
   auto& field = plain.Add<EditField>(Rect96{10, 10, 50, 21}, L"a");
   plain.SetTabOrder({&field});
   EXPECT_FALSE(plain.KeyboardMessage(KeyDown(field.Handle(), VK_ESCAPE))) << "no cancel button: Escape is the field's";
+}
+
+std::vector<std::pair<DWORD, LONG>>* g_events = nullptr;  // what SeeEvent saw: the event and the child
+
+void CALLBACK SeeEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+  if (g_events != nullptr && object == OBJID_CLIENT) g_events->emplace_back(event, child);
+}
+
+// A focused list with no selected line: Enter opens nothing; the first
+// Down, Up, Home or Page Up selects its first line as a click does (the list
+// itself would move on from it) and tells a screen reader of it, selected
+// and focused (child 1), as the list's own keys do; the other keys, and
+// every key once a line is selected, are the list's own.
+TEST(Win32Controls, ListWithNoSelectedLineStartsOnItsFirstLine) {
+  const struct {
+    WPARAM key;
+    int selected;  // before the key; -1: none
+    bool used;     // taken by the form (not passed on to the list)
+    int after;
+    int selects;   // OnSelect, and the first line announced
+    int opens;     // OnDoubleClick
+  } cases[] = {
+      {VK_RETURN, -1, false, -1, 0, 0}, {VK_DOWN, -1, true, 0, 1, 0}, {VK_UP, -1, true, 0, 1, 0},
+      {VK_HOME, -1, true, 0, 1, 0},     {VK_PRIOR, -1, true, 0, 1, 0}, {VK_END, -1, false, -1, 0, 0},
+      {VK_NEXT, -1, false, -1, 0, 0},   {VK_DOWN, 1, false, 1, 0, 0},  {VK_HOME, 1, false, 1, 0, 0},
+      {VK_RETURN, 1, true, 1, 0, 1},
+  };
+  FormStyle style;
+  style.clientWidth = 339;
+  style.clientHeight = 453;
+  Form form(L"Search Result", style);
+  auto& list = form.Add<ListBox>(Rect96{8, 136, 321, 273});
+  list.SetLines({L"0182 First", L"0183 Second", L"0184 Third"});
+  int selects = 0, opens = 0;
+  list.OnSelect = [&] { ++selects; };
+  list.OnDoubleClick = [&] { ++opens; };
+  form.Show();
+  list.SetFocus();
+  std::vector<std::pair<DWORD, LONG>> events;
+  g_events = &events;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, &SeeEvent,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  const auto told = [&](DWORD event) { return std::count(events.begin(), events.end(), std::pair{event, 1L}); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << " with line " << c.selected << " selected");
+    list.Select(c.selected);
+    selects = opens = 0;
+    events.clear();
+    EXPECT_EQ(form.KeyboardMessage(KeyDown(list.Handle(), c.key)), c.used);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(list.Selected(), c.after);
+    EXPECT_EQ(selects, c.selects);
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(told(EVENT_OBJECT_SELECTION), c.selects);
+    EXPECT_EQ(told(EVENT_OBJECT_FOCUS), c.selects);
+  }
+  UnhookWinEvent(hook);
+  g_events = nullptr;
 }
 
 // A window too large for the work area at the screen's scale is laid out at

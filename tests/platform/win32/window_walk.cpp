@@ -5,6 +5,9 @@
 //   win32_window_walk check WINDOW     each control's class, window text, tab stop and the name MSAA
 //                                      reports, against the table below; exit 1 naming each difference
 //   win32_window_walk focus WINDOW     the control that has the keyboard focus, as "class|text|name"
+//   win32_window_walk state WINDOW     each list and text box, one a line: "name|selected|count", its
+//                                      selected line (-1: none) and number of lines; a text box has no
+//                                      selected line and counts the characters of its text
 //   win32_window_walk contrast WINDOW MIN
 //                                      the contrast of every text as it is on the screen (each line of
 //                                      a control: its background, the commonest other colour on it);
@@ -208,6 +211,24 @@ int Focus(HWND form) {
   return 0;
 }
 
+int State(HWND form) {
+  std::vector<HWND> controls;
+  Collect(form, controls);
+  for (HWND c : controls) {
+    const std::wstring cls = ClassOf(c);
+    DWORD_PTR selected = 0, count = 0;
+    if (_wcsicmp(cls.c_str(), L"ListBox") == 0) {
+      SendMessageTimeoutW(c, LB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selected);
+      SendMessageTimeoutW(c, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
+      std::printf("%s|%d|%d\n", Utf8(MsaaName(c)).c_str(), static_cast<int>(selected), static_cast<int>(count));
+    } else if (_wcsicmp(cls.c_str(), L"Edit") == 0) {
+      SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
+      std::printf("%s||%d\n", Utf8(MsaaName(c)).c_str(), static_cast<int>(count));
+    }
+  }
+  return 0;
+}
+
 double Luminance(COLORREF c) {
   const auto channel = [](int v) {
     const double s = v / 255.0;
@@ -299,7 +320,7 @@ int Contrast(const std::string& which, HWND form, double minimum) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || Captions().count(argv[2]) == 0) {
-    std::fprintf(stderr, "usage: win32_window_walk check|focus|contrast main|fulltext|themes|defective [MIN]\n");
+    std::fprintf(stderr, "usage: win32_window_walk check|focus|state|contrast main|fulltext|themes|defective [MIN]\n");
     return 2;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -311,6 +332,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return Check(which, form);
   if (command == "focus") return Focus(form);
+  if (command == "state") return State(form);
   if (command == "contrast") return Contrast(which, form, argc > 3 ? std::atof(argv[3]) : 4.5);
   std::fprintf(stderr, "win32_window_walk: no command %s\n", command.c_str());
   return 2;
