@@ -1,5 +1,6 @@
 #include "app/autorun_main.h"
 
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -309,9 +310,15 @@ void TfrmMain::SucheThemenKeyPress(char key) { KeyPress(*SucheThemen, *cmdSearch
 void TfrmMain::SucheVolltextKeyPress(char key) { KeyPress(*SucheVolltext, *cmdSearchFulltext, key); }
 
 ui::Point TfrmMain::ThemenMenuPosition() const {
+  // The window lies on the screen in screen pixels, the button in it in the
+  // layout's: at another scale (the screen's, or shrunk to fit a small one)
+  // the button's offset is scaled with the window, so that the menu opens
+  // at the button wherever it is drawn.
   const ui::Rect window = form_->Bounds();
   const ui::Rect button = btnThemenSeite->Bounds();
-  return {window.left + button.left + 8, window.top + button.top + button.height - 2};
+  const double scale = form_->Scale();
+  const auto onScreen = [scale](int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * scale)); };
+  return {window.left + onScreen(button.left + 8), window.top + onScreen(button.top + button.height - 2)};
 }
 
 void TfrmMain::btnThemenSeiteClick() {

@@ -53,6 +53,7 @@ class QtForm : public ui::Form {
   void Close() override;
   ui::Rect Bounds() const override;
   ui::Size ClientSize() const override;
+  double Scale() const override { return scale_; }
   void MoveTo(int left, int top) override;
   ui::Control* FindControl(const std::string& name) override;
 

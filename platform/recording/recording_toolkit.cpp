@@ -235,6 +235,8 @@ Size RecordingForm::ClientSize() const {
   return desc_.size;
 }
 
+double RecordingForm::Scale() const { return toolkit_.scale; }
+
 void RecordingForm::MoveTo(int left, int top) {
   placed_ = true;
   bounds_.left = left;

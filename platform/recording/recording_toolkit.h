@@ -221,6 +221,7 @@ class RecordingForm : public Form {
   void Close() override;
   Rect Bounds() const override { return bounds_; }
   Size ClientSize() const override;
+  double Scale() const override;
   void MoveTo(int left, int top) override;
   Control* FindControl(const std::string& name) override;
 
@@ -329,8 +330,10 @@ class RecordingToolkit : public Toolkit {
   RecordingForm* FindForm(const std::string& name) const;
   std::vector<RecordingTimer*> Timers() const { return timers_; }
 
-  // The screen the windows are placed on.
+  // The screen the windows are placed on, and the scale they are shown at
+  // (Form::Scale; their sizes and places are the layout's all the same).
   Rect screen{0, 0, 1024, 768};
+  double scale = 1.0;
   Rect desktop{0, 0, 1024, 768};
   std::optional<Rect> workArea = Rect{0, 0, 1024, 740};
   // Runs while a form is shown modal; it should close the form (a form still

@@ -239,6 +239,12 @@ class Form {
   // client area's size.
   virtual Rect Bounds() const = 0;
   virtual Size ClientSize() const = 0;
+  // The screen pixels (the units of Bounds, MoveTo and PopupMenu::Popup) that
+  // one pixel of the layout takes in this form, whose controls report their
+  // Bounds in the layout's pixels: 1 as laid out, the screen's scale on a
+  // screen that scales (2 at 200 % on Windows), less where the form was
+  // shrunk to fit the work area.
+  virtual double Scale() const = 0;
   // Moves the outer top left corner to a screen point.
   virtual void MoveTo(int left, int top) = 0;
 

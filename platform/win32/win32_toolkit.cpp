@@ -383,6 +383,9 @@ class W32Form : public ui::Form {
     GetClientRect(form_->Handle(), &r);
     return {r.right, r.bottom};
   }
+  // The form is laid out at its DPI (the screen's, lowered where it was
+  // shrunk to fit the work area); 96 is the layout's.
+  double Scale() const override { return static_cast<double>(form_->Dpi()) / 96.0; }
   void MoveTo(int left, int top) override {
     form_->MoveTo(left, top);
     placed_ = true;

@@ -6,10 +6,11 @@ with openbox, with an AT-SPI bus in a D-Bus session of the test's own, and
 reads the accessibility tree over pyatspi: each control's role, name and
 focusability against the one table below, then walks every window with the
 keyboard (xdotool: Tab, Shift+Tab, Enter, Escape, typing) and follows the
-focus over AT-SPI, and the focus events a screen reader is told of. Three
+focus over AT-SPI, and the focus events a screen reader is told of. Four
 runs: a good CD (main window, both result windows, the Help link), a CD
 without its control file (the progress window stays up), a CD with one
-altered file (the defective-CD alert).
+altered file (the defective-CD alert), and the good CD at 200 % (the main
+window shrunk to fit the screen, the booklet menu at its button).
 
 Usage: atspi_windows_test.py BUILD_DIR   (exit 0: passed, 1: failed, 77: skipped)
 VERIDON_A11Y_DISPLAY: the first X display number to try (default 300).
@@ -443,6 +444,54 @@ def altered_cd(desk, session, cd):
     wait_for(lambda: menu.poll() is not None, "Close Window ends the program")
 
 
+def windows_of(pid):
+    """The visible X windows of a process: id to (x, y, width, height) on the screen, in device pixels."""
+    found = {}
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True)
+    for wid in ids.stdout.split():
+        got = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in got.split() if "=" in line)
+        if all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            found[wid] = tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return found
+
+
+def scaled_main_window(desk, session, cd):
+    """At 200 % the 1024 x 768 screen is 512 x 384: the main window is shrunk to fit it, and the booklet
+    menu opens at its button as drawn there, just below the button's lower-left corner."""
+    menu = session.start_menu(cd, QT_SCALE_FACTOR="2")
+    main = wait_for(lambda: desk.window("frame", "Veridon"), "the main window at 200 %")
+    if main is None:
+        return
+    wait_for(lambda: desk.window("frame", "Checking for genuine CD....") is None, "the progress window to go")
+    wait_for(lambda: desk.focused_name() == "Open Proclamation", "the focus in the proclamation field")
+    frame = main.queryComponent().getExtents(desk.pyatspi.DESKTOP_COORDS)
+    scale = frame.width / 579.0
+    check(scale < 1, "the main window shrunk to fit: %d logical pixels wide" % frame.width)
+    buttons = [c for c in desk.controls(main) if c.getRoleName() == "push button" and c.name == "Theme Booklets"]
+    if not check(len(buttons) == 1, "one Theme Booklets button"):
+        return
+    button = buttons[0].queryComponent().getExtents(desk.pyatspi.DESKTOP_COORDS)
+    before = windows_of(menu.pid)
+    # The device pixels of a logical one, from the main window's X window.
+    ratio = max(w for (_, _, w, _) in before.values()) / frame.width
+    tab_to(desk, "Theme Booklets")
+    key("space")
+    popup = wait_for(lambda: [g for wid, g in windows_of(menu.pid).items() if wid not in before], "the booklet menu")
+    if popup:
+        x, y, width, _ = (v / ratio for v in popup[0])
+        check(abs(y - (button.y + button.height - 2 * scale)) <= 2,
+              "the booklet menu's top at %.0f, 2 scaled pixels above the bottom of the button (%d to %d)"
+              % (y, button.y, button.y + button.height))
+        # Unless the screen's right edge pushed it left, its left edge is 8 scaled pixels into the button.
+        if x + width < 1024 / ratio - 1:
+            check(abs(x - (button.x + 8 * scale)) <= 2, "the booklet menu's left edge at %.0f, the button's at %d"
+                  % (x, button.x))
+        key("Escape")
+    menu.terminate()
+    menu.wait(10)
+
+
 def master(tool, work):
     subprocess.run([tool, "keygen", os.path.join(work, "key.pem")], check=True, capture_output=True)
     subprocess.run([tool, "sample", os.path.join(work, "src"), "--proclamations", "40"], check=True,
@@ -502,9 +551,10 @@ def main():
         cd, bare, altered = master(os.path.join(build, "tools", "veridon-cd"), work)
         session.start_display()
         desk = Desktop(pyatspi)
-        for run in (good_cd, without_control_file, altered_cd):
+        for run in (good_cd, without_control_file, altered_cd, scaled_main_window):
             print("run:", run.__name__, flush=True)
-            run(desk, session, {good_cd: cd, without_control_file: bare, altered_cd: altered}[run])
+            run(desk, session, {good_cd: cd, without_control_file: bare, altered_cd: altered,
+                                scaled_main_window: cd}[run])
     finally:
         session.stop()
         shutil.rmtree(work, ignore_errors=True)

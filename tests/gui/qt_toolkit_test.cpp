@@ -3,12 +3,14 @@
 #include "platform/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -507,6 +509,32 @@ TEST_F(QtToolkitTest, ListWithNoSelectedLineStartsOnItsFirstLine) {
     EXPECT_EQ(clicks, c.clicks);
     EXPECT_EQ(opened, c.opened);
   }
+}
+
+// A form shrunk to fit the work area reports the scale it is drawn at: a
+// point of the layout, scaled and put beside the form's place, is where its
+// control is on the screen.
+TEST_F(QtToolkitTest, ShrunkFormReportsItsScale) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  ui::FormDesc desc;
+  desc.name = "frmLarge";
+  desc.border = ui::FormBorder::None;
+  desc.size = {work.width() * 2, work.height() * 2};
+  desc.controls = {{.name = "btn", .kind = ui::ControlKind::PushButton, .rect = {400, 300, 177, 25}, .caption = "Go"}};
+  const std::unique_ptr<ui::Form> large = Kit().CreateForm(desc, nullptr);
+  large->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dynamic_cast<QtForm&>(*large).Widget()));
+  EXPECT_NEAR(large->Scale(), 0.5, 0.01);
+  const ui::Rect button = large->Get<ui::PushButton>("btn").Bounds();
+  EXPECT_EQ(button.left, 400);  // in the layout's pixels
+  EXPECT_EQ(button.top, 300);
+  const QPoint onScreen = WidgetOf(*large, "btn")->mapToGlobal(QPoint(0, 0));
+  EXPECT_NEAR(onScreen.x(), large->Bounds().left + button.left * large->Scale(), 1.0);
+  EXPECT_NEAR(onScreen.y(), large->Bounds().top + button.top * large->Scale(), 1.0);
+
+  desc.size = {300, 200};
+  const std::unique_ptr<ui::Form> small = Kit().CreateForm(desc, nullptr);
+  EXPECT_EQ(small->Scale(), 1.0);
 }
 
 // The contrast ratio of two colours (1 to 21), from their relative luminance.

@@ -613,5 +613,27 @@ TEST_F(MainWindowTest, MenuOpensJustBelowTheButtonsLowerLeftCorner) {
   EXPECT_EQ(popups[0], (ui::Point{492, 398}));
 }
 
+// A window shown at another scale (the screen's, or shrunk to fit a small
+// screen) has its button there too: the button's offset in the layout is
+// scaled, the window's place on the screen is not.
+TEST_F(MainWindowTest, MenuOpensAtTheButtonAtAnyScale) {
+  const struct {
+    double scale;
+    ui::Point at;
+  } cases[] = {
+      {1.0, {100 + 392, 50 + 348}},
+      {2.0, {100 + 784, 50 + 696}},
+      {0.89, {100 + 349, 50 + 310}},  // 200 % on 1366 x 768, shrunk to fit
+      {1.5, {100 + 588, 50 + 522}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    windows_.Toolkit().scale = c.scale;
+    TfrmMain& w = ShowWindow();
+    w.Form().MoveTo(100, 50);
+    EXPECT_EQ(w.ThemenMenuPosition(), c.at);
+  }
+}
+
 }  // namespace
 }  // namespace veridon

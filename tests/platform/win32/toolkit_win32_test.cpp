@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/application.h"
@@ -72,6 +74,15 @@ class Win32ToolkitTest : public ::testing::Test {
     SetToolkit(win32::MakeWin32Toolkit(*app_));
   }
   void TearDown() override { SetToolkit(nullptr); }
+  // The sample form under a caption of its own, and the Win32 form behind it
+  // (whose DPI a test sets; nullptr when none was found).
+  static std::unique_ptr<Form> SampleCalled(const std::string& caption, win32::Form*& native) {
+    FormDesc d = SampleDesc();
+    d.caption = caption;
+    auto form = GetToolkit().CreateForm(d, nullptr);
+    native = win32::Form::FromHandle(FindWindowW(L"VeridonForm", std::wstring(caption.begin(), caption.end()).c_str()));
+    return form;
+  }
   Win32Application* app_ = nullptr;
 };
 
@@ -234,10 +245,8 @@ TEST_F(Win32ToolkitTest, NamesLabelsTheLinkAndEscapeFromTheDescription) {
 // A label sized to its caption holds it whole at a scale that text does
 // not follow exactly (a 200 % window shrunk to fit a small screen).
 TEST_F(Win32ToolkitTest, ALabelSizedToItsCaptionHoldsItAtAnyScale) {
-  FormDesc d = SampleDesc();
-  d.caption = "Scaled sample";
-  auto form = GetToolkit().CreateForm(d, nullptr);
-  win32::Form* native = win32::Form::FromHandle(FindWindowW(L"VeridonForm", L"Scaled sample"));
+  win32::Form* native = nullptr;
+  auto form = SampleCalled("Scaled sample", native);
   ASSERT_NE(native, nullptr);
   auto& label = form->Get<Label>("Label1");
   for (const UINT dpi : {96u, 120u, 144u, 170u, 177u, 192u}) {
@@ -261,6 +270,29 @@ TEST_F(Win32ToolkitTest, ALabelSizedToItsCaptionHoldsItAtAnyScale) {
     RECT client;
     GetClientRect(hwnd, &client);
     EXPECT_GE(client.right, text.cx) << "at " << dpi << " dpi";
+  }
+}
+
+// A form reports the scale it is laid out at (the screen's DPI, lowered
+// where it was shrunk to fit): a control's place in the layout, scaled and
+// put beside the form's place on the screen, is where its window is.
+TEST_F(Win32ToolkitTest, FormReportsTheScaleItIsLaidOutAt) {
+  win32::Form* native = nullptr;
+  auto form = SampleCalled("Scale sample", native);
+  ASSERT_NE(native, nullptr);
+  form->Show();
+  auto& button = form->Get<PushButton>("btnSearch");
+  for (const UINT dpi : {96u, 144u, 163u, 192u}) {
+    SCOPED_TRACE(dpi);
+    native->ApplyDpi(dpi, nullptr);
+    EXPECT_DOUBLE_EQ(form->Scale(), dpi / 96.0);
+    EXPECT_EQ(button.Bounds().left, 70) << "in the layout's pixels";
+    HWND hwnd = FindWindowExW(GetWindow(native->Handle(), GW_CHILD), nullptr, L"Button", nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    RECT onScreen;
+    GetWindowRect(hwnd, &onScreen);
+    EXPECT_NEAR(onScreen.left, form->Bounds().left + button.Bounds().left * form->Scale(), 1.0);
+    EXPECT_NEAR(onScreen.top, form->Bounds().top + button.Bounds().top * form->Scale(), 1.0);
   }
 }
 
