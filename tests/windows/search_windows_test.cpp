@@ -459,7 +459,9 @@ TEST_P(ResultKeyboardTest, NothingSelectedUntilTheFirstArrowKey) {
     Press(c.keys);
     EXPECT_EQ(First().ItemIndex(), c.selected);
     EXPECT_EQ(Shown(), c.selected < 0 || !Themes() ? "" : descriptions[static_cast<std::size_t>(c.selected)]);
-    if (Themes()) EXPECT_EQ(themes_->X->Count(), c.selected < 0 ? 0 : c.selected == 0 ? 2 : 1);
+    if (Themes()) {
+      EXPECT_EQ(themes_->X->Count(), c.selected < 0 ? 0 : c.selected == 0 ? 2 : 1);
+    }
     EXPECT_EQ(cd_.Shell().requests.size(), Themes() ? 0u : static_cast<std::size_t>(c.opened));
     EXPECT_TRUE(cd_.Dialogs().boxes.empty());
   }
