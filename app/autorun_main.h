@@ -11,7 +11,7 @@
 #include "platform/ui/actions.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/glyphs.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 
 namespace veridon {
 

@@ -27,7 +27,7 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/readahead.h"
 #include "platform/shell.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 #include "platform/ui/toolkit.h"
 #include "veridon_config.h"
 

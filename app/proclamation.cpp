@@ -7,7 +7,7 @@
 #include "platform/cdpath.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 
 namespace veridon {
 

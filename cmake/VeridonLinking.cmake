@@ -1,7 +1,7 @@
 # How the programs are linked.
 #
 # On Linux every program links the system's shared libraries (libcrypto,
-# libzip, zlib, libjpeg, Qt, ...) and carries no copy of them, so that a
+# zlib, libjpeg, Qt, ...) and carries no copy of them, so that a
 # security update of a library reaches the programs without a rebuild.
 # Libraries that a program does not use are not recorded as its needs
 # (--as-needed): Qt's own link interface names OpenGL, which the programs

@@ -40,12 +40,12 @@ set_target_properties(OpenSSL::Crypto PROPERTIES
 # static one; the program takes the static one.
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
-find_package(libzip CONFIG REQUIRED)
-add_library(PkgConfig::LIBZIP INTERFACE IMPORTED)
-target_link_libraries(PkgConfig::LIBZIP INTERFACE libzip::zip)
-
 find_package(JPEG REQUIRED)
 # scripts/windows-deps builds GoogleTest too: AUTO requires it as ON does.
+# libzip: the tests hold the archive reader against it.
 if(VERIDON_BUILD_TESTS STREQUAL "AUTO" OR VERIDON_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
+  find_package(libzip CONFIG REQUIRED)
+  add_library(PkgConfig::LIBZIP INTERFACE IMPORTED)
+  target_link_libraries(PkgConfig::LIBZIP INTERFACE libzip::zip)
 endif()

@@ -14,7 +14,7 @@
 #include "formats/ObjStream.h"
 #include "platform/digest.h"
 #include "platform/stream.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "veridon_config.h"
 #include "verify/autorun_check.h"
 

@@ -24,11 +24,6 @@ std::filesystem::path cdRoot;
 
 }  // namespace
 
-// libzip 1.7 loses a few hundred bytes inside zip_fopen_index_encrypted when
-// it refuses an entry (a wrong password check byte); no handle comes back that
-// could free them. That is its own leak, not the reader's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libzip.so\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path& scratch = veridon::fuzz::Scratch("fuzz_controlfile");
   veridon::fuzz::WriteSeedIfAsked("cd.sig", veridon::fuzz::ControlFileBytes(scratch));

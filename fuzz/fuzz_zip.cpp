@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/scratch.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 
 namespace {
 

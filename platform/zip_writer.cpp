@@ -1,52 +1,44 @@
-// Writing archives (the publisher's side) through libzip. Apart from the
-// reader, so that a program that only reads archives, the menu, links neither
-// libzip's writer nor zlib's compression.
-#include <zip.h>
+// Apart from the reader, so that a program that only reads archives (the
+// menu) links no compression.
+#include "platform/zip_writer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
-#include "platform/timezone.h"
-#include "platform/zip.h"
-#include "platform/zip_text.h"
+#include "platform/digest.h"
+#include "platform/stream.h"
 
 namespace veridon {
 namespace {
 
-using ziptext::Quoted;
-using ziptext::QuotedPath;
+using namespace zipformat;
 
-// An entry written without a fixed time gets the current time, which libzip
-// converts to a DOS time in local time (through localtime); the zone is made
-// cheap to read first.
-const bool kLocalZoneNamed = [] {
-  NameLocalTimeZone();
-  return true;
-}();
+constexpr std::uint16_t kVersionNeeded = 20;       // 2.0: deflate, traditional encryption
+constexpr std::uint16_t kVersionNeededZip64 = 45;  // 4.5: ZIP64
+constexpr std::uint16_t kVersionMadeBy = 0x033F;   // Unix (3), APPNOTE 6.3
+constexpr std::uint32_t kFileAttributes = 0100666u << 16;           // a plain file, rw-rw-rw-
+constexpr std::uint32_t kFolderAttributes = (040755u << 16) | 0x10;  // a folder, and MS-DOS's folder bit
 
-// libzip takes a file name as UTF-8 on Windows (which it turns into the wide
-// calls' UTF-16) and as the native bytes elsewhere, which the path's UTF-8
-// form is on POSIX systems.
-std::string LibzipPath(const std::filesystem::path& native) {
-  const std::u8string utf8 = native.u8string();
-  return std::string(utf8.begin(), utf8.end());
+bool PrintableAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// libzip's text for an error code, with errno for the codes that name the
-// system's reason (as zip_open reports them).
-std::string ErrorText(int code) {
-  zip_error_t ze;
-  zip_error_init_with_code(&ze, code);
-  std::string text = zip_error_strerror(&ze);
-  zip_error_fini(&ze);
-  return text;
+std::uint32_t Crc32(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
+
+// A value for a 32-bit field: itself, or the marker that sends the reader
+// to the ZIP64 field.
+std::uint32_t Field32(std::uint64_t v) { return v >= kZip64Marker32 ? kZip64Marker32 : static_cast<std::uint32_t>(v); }
 
 }  // namespace
 
@@ -73,142 +65,250 @@ std::uint32_t DosTimeUtc(std::int64_t unixTime) {
 }
 
 struct TZipWriter::Impl {
-  std::string path;
-  zip_t* archive = nullptr;
+  // What the central directory needs of an entry.
+  struct Central {
+    std::string name;  // as stored
+    std::uint64_t compressed, size, offset;
+    std::uint32_t crc, dos, attributes;
+    std::uint16_t flags, method;
+  };
+
+  std::string path;                    // of a file the writer made; empty: a stream of the caller's
+  std::unique_ptr<TFileStream> owned;  // that file
+  TStream* out = nullptr;
+  bool closed = false;
   bool fixedTime = false;
   std::int64_t entryTime = 0;
+  std::string cipherSeed;
+  bool seeded = false;
+  std::function<void(std::string_view)> observe;
+  std::uint64_t offset = 0;
+  std::vector<Central> entries;
+  std::set<std::string> names;
 
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw EZipError(what + " " + QuotedPath(path) + ": " + zip_strerror(archive));
+  std::string Where() const { return path.empty() ? std::string("the archive") : "archive " + QuotedPath(path); }
+
+  void Write(std::string_view bytes) {
+    if (observe) observe(bytes);
+    try {
+      out->Write(bytes.data(), bytes.size());
+    } catch (const EFileError& e) {
+      throw EZipError("Cannot write " + Where() + ": " + e.what());
+    }
+    offset += bytes.size();
   }
 
-  // The fixed time of the entry at index, in UTC (DosTimeUtc).
-  bool SetTime(zip_uint64_t index) const {
-    const std::uint32_t dos = DosTimeUtc(entryTime);
-    return zip_file_set_dostime(archive, index, static_cast<zip_uint16_t>(dos & 0xFFFF),
-                                static_cast<zip_uint16_t>(dos >> 16), 0) == 0;
+  // The stored name of entryName, refused (EZipError) when it cannot be added.
+  std::string StoredName(std::string_view entryName) {
+    auto refuse = [&](const char* why) {
+      return EZipError("Cannot add " + Quoted(entryName) + " to " + Where() + ": " + why);
+    };
+    if (closed) throw refuse("the archive is closed");
+    if (entryName.empty()) throw refuse("the name is empty");
+    std::string stored = PrintableAscii(entryName) ? std::string(entryName) : AnsiToUtf8(entryName);
+    if (stored.size() > 0xFFFF) throw refuse("the name is longer than 65,535 bytes");
+    if (!names.insert(stored).second) throw refuse("an entry of that name is already there");
+    return stored;
   }
 
-  // Adds source as entryName (an entry of that name is replaced), stored
-  // deflated, and returns the entry's index; frees source when it is not added.
-  zip_uint64_t AddSource(std::string_view entryName, zip_source_t* source) const {
-    const std::string name = AnsiToUtf8(entryName);
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      Fail("Cannot add " + Quoted(entryName) + " to");
+  std::uint32_t Dos() const { return DosTimeUtc(fixedTime ? entryTime : static_cast<std::int64_t>(std::time(nullptr))); }
+
+  // The cipher's 12-byte header of an entry: 11 bytes from the seed or the
+  // random source, then the password check byte.
+  std::string CipherHeader(std::string_view stored, std::uint32_t crc) const {
+    std::string header;
+    if (seeded) {
+      const Md5Digest digest = Md5Of(cipherSeed + std::string(stored) + " header");
+      header.assign(reinterpret_cast<const char*>(digest.data()), kCipherHeaderSize - 1);
+    } else {
+      std::random_device random;
+      for (std::size_t i = 0; i + 1 < kCipherHeaderSize; ++i) header += static_cast<char>(random() & 0xFF);
     }
-    const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 0) != 0) {
-      Fail("Cannot compress " + Quoted(entryName) + " in");
+    header += static_cast<char>(crc >> 24);
+    return header;
+  }
+
+  // Writes an entry's local header and its stored bytes (data, enciphered
+  // under password when one is given), and keeps what the directory needs.
+  void AddEntry(std::string stored, std::uint16_t method, std::uint32_t crc, std::uint64_t size, std::string_view data,
+                std::string_view password, std::uint32_t attributes) {
+    std::uint16_t flags = PrintableAscii(stored) ? 0 : kFlagUtf8;
+    std::string enciphered;
+    if (!password.empty()) {
+      flags |= kFlagEncrypted;
+      enciphered = CipherHeader(stored, crc);
+      enciphered.append(data);
+      PkwareKeys(password).Encrypt(reinterpret_cast<unsigned char*>(enciphered.data()), enciphered.size());
+      data = enciphered;
     }
-    return i;
+    Central c{std::move(stored), data.size(), size, offset, crc, Dos(), attributes, flags, method};
+    const bool zip64 = c.size >= kZip64Marker32 || c.compressed >= kZip64Marker32;
+    std::string header;
+    header.reserve(kLocalSize + c.name.size() + 20);
+    header.append(kLocalSignature);
+    Put16(header, zip64 ? kVersionNeededZip64 : kVersionNeeded);
+    Put16(header, c.flags);
+    Put16(header, c.method);
+    Put32(header, c.dos);
+    Put32(header, c.crc);
+    Put32(header, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(c.compressed));
+    Put32(header, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(c.size));
+    Put16(header, static_cast<std::uint16_t>(c.name.size()));
+    Put16(header, zip64 ? 20 : 0);
+    header.append(c.name);
+    if (zip64) {
+      Put16(header, kFieldZip64);
+      Put16(header, 16);
+      Put64(header, c.size);
+      Put64(header, c.compressed);
+    }
+    Write(header);
+    Write(data);
+    entries.push_back(std::move(c));
+  }
+
+  void WriteDirectory() {
+    const std::uint64_t start = offset;
+    for (const Central& c : entries) {
+      std::string field;
+      if (c.size >= kZip64Marker32) Put64(field, c.size);
+      if (c.compressed >= kZip64Marker32) Put64(field, c.compressed);
+      if (c.offset >= kZip64Marker32) Put64(field, c.offset);
+      std::string extra;
+      if (!field.empty()) {
+        Put16(extra, kFieldZip64);
+        Put16(extra, static_cast<std::uint16_t>(field.size()));
+        extra += field;
+      }
+      std::string header;
+      header.reserve(kCentralSize + c.name.size() + extra.size());
+      header.append(kCentralSignature);
+      Put16(header, kVersionMadeBy);
+      Put16(header, extra.empty() ? kVersionNeeded : kVersionNeededZip64);
+      Put16(header, c.flags);
+      Put16(header, c.method);
+      Put32(header, c.dos);
+      Put32(header, c.crc);
+      Put32(header, Field32(c.compressed));
+      Put32(header, Field32(c.size));
+      Put16(header, static_cast<std::uint16_t>(c.name.size()));
+      Put16(header, static_cast<std::uint16_t>(extra.size()));
+      Put16(header, 0);  // comment
+      Put16(header, 0);  // disk
+      Put16(header, 0);  // internal attributes
+      Put32(header, c.attributes);
+      Put32(header, Field32(c.offset));
+      header += c.name;
+      header += extra;
+      Write(header);
+    }
+    const std::uint64_t size = offset - start;
+    const std::uint64_t count = entries.size();
+    const bool zip64 = count >= kZip64Marker16 || size >= kZip64Marker32 || start >= kZip64Marker32;
+    std::string end;
+    if (zip64) {
+      const std::uint64_t record = offset;
+      end.append(kZip64EndSignature);
+      Put64(end, kZip64EndSize - 12);  // the size of the rest of the record
+      Put16(end, kVersionMadeBy);
+      Put16(end, kVersionNeededZip64);
+      Put32(end, 0);  // this disk
+      Put32(end, 0);  // the disk of the central directory
+      Put64(end, count);
+      Put64(end, count);
+      Put64(end, size);
+      Put64(end, start);
+      end.append(kZip64LocatorSignature);
+      Put32(end, 0);  // the disk of the ZIP64 end record
+      Put64(end, record);
+      Put32(end, 1);  // disks in all
+    }
+    const std::uint16_t count16 = count >= kZip64Marker16 ? kZip64Marker16 : static_cast<std::uint16_t>(count);
+    end.append(kEndSignature);
+    Put16(end, 0);  // this disk
+    Put16(end, 0);  // the disk of the central directory
+    Put16(end, count16);
+    Put16(end, count16);
+    Put32(end, Field32(size));
+    Put32(end, Field32(start));
+    Put16(end, 0);  // comment
+    Write(end);
+  }
+
+  // Closes and removes a file the writer made and did not finish.
+  void Discard() {
+    if (!owned) return;
+    owned.reset();
+    std::error_code ec;
+    std::filesystem::remove(ResolvePath(path), ec);
   }
 };
 
 TZipWriter::TZipWriter(std::string_view path) : impl_(std::make_unique<Impl>()) {
   impl_->path = std::string(path);
-  int error = 0;
-  impl_->archive = zip_open(LibzipPath(ResolvePath(path)).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (impl_->archive == nullptr) {
-    throw EZipError("Cannot create archive " + QuotedPath(path) + ": " + ErrorText(error));
+  try {
+    impl_->owned = std::make_unique<TFileStream>(path, TFileStream::Mode::Create);
+  } catch (const EFileError& e) {
+    throw EZipError("Cannot create archive " + QuotedPath(path) + ": " + e.what());
   }
+  impl_->out = impl_->owned.get();
 }
+
+TZipWriter::TZipWriter(TStream& out) : impl_(std::make_unique<Impl>()) { impl_->out = &out; }
 
 TZipWriter::~TZipWriter() {
-  if (impl_->archive != nullptr) zip_discard(impl_->archive);
+  if (!impl_->closed) impl_->Discard();
 }
 
-void TZipWriter::Add(std::string_view entryName, std::string bytes, std::string_view password) {
-  if (impl_->archive == nullptr) throw EZipError("Archive " + Quoted(impl_->path) + " is already closed");
-  // libzip frees a buffer it owns only when it is not empty: an empty entry
-  // gets no buffer at all.
-  void* copy = nullptr;
-  if (!bytes.empty()) {
-    copy = std::malloc(bytes.size());
-    if (copy == nullptr) throw EZipError("Out of memory for archive " + Quoted(impl_->path));
-    std::memcpy(copy, bytes.data(), bytes.size());
-  }
-  zip_source_t* source = zip_source_buffer(impl_->archive, copy, bytes.size(), copy != nullptr ? 1 : 0);
-  if (source == nullptr) {
-    std::free(copy);
-    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
-  }
-  const zip_uint64_t i = impl_->AddSource(entryName, source);
-  // Not for encrypted entries: with a time set, libzip's traditional
-  // encryption writes a password check byte that readers refuse.
-  if (impl_->fixedTime && password.empty() && !impl_->SetTime(i)) {
-    impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
-  }
-  if (!password.empty()) {
-    const std::string pw(password);
-    // An entry added again under its name keeps the password it was given
-    // before, and libzip would drop that copy without freeing it when a new
-    // one is set: clearing the encryption first frees it.
-    if (zip_file_set_encryption(impl_->archive, i, ZIP_EM_NONE, nullptr) != 0 ||
-        zip_file_set_encryption(impl_->archive, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
-      impl_->Fail("Cannot encrypt " + Quoted(entryName) + " in");
-    }
-  }
+void TZipWriter::SetEntryTime(std::int64_t unixTime) {
+  impl_->fixedTime = true;
+  impl_->entryTime = unixTime;
 }
 
-namespace {
-
-// A libzip source that hands out an entry compressed ahead: its statistics
-// name the deflate method with the CRC and both sizes, so that the archive
-// copies the bytes instead of compressing them again.
-struct DeflatedSource {
-  TZipDeflated entry;
-  std::size_t pos = 0;
-  zip_error_t error;
-};
-
-zip_int64_t DeflatedSourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<DeflatedSource*>(state);
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-      source->pos = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min<std::size_t>(length, source->entry.data.size() - source->pos);
-      std::memcpy(data, source->entry.data.data() + source->pos, n);
-      source->pos += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
-      st->size = source->entry.size;
-      st->comp_size = source->entry.data.size();
-      st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = source->entry.crc;
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-      return sizeof(*st);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&source->error);
-      delete source;
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&source->error, ZIP_ER_INVAL, 0);
-      return -1;
-  }
+void TZipWriter::SetCipherSeed(std::string seed) {
+  impl_->cipherSeed = std::move(seed);
+  impl_->seeded = true;
 }
 
-}  // namespace
+void TZipWriter::SetObserver(std::function<void(std::string_view)> observe) { impl_->observe = std::move(observe); }
+
+void TZipWriter::Add(std::string_view entryName, std::string_view bytes, std::string_view password) {
+  std::string stored = impl_->StoredName(entryName);
+  if (stored.back() == '/') {
+    impl_->AddEntry(std::move(stored), kMethodStore, Crc32({}), 0, {}, password, kFolderAttributes);
+    return;
+  }
+  const TZipDeflated deflated = Deflate(bytes);
+  if (deflated.data.size() >= bytes.size()) {
+    impl_->AddEntry(std::move(stored), kMethodStore, deflated.crc, bytes.size(), bytes, password, kFileAttributes);
+    return;
+  }
+  impl_->AddEntry(std::move(stored), kMethodDeflate, deflated.crc, bytes.size(), deflated.data, password,
+                  kFileAttributes);
+}
+
+void TZipWriter::AddDeflated(std::string_view entryName, const TZipDeflated& entry, std::string_view password) {
+  std::string stored = impl_->StoredName(entryName);
+  impl_->AddEntry(std::move(stored), kMethodDeflate, entry.crc, entry.size, entry.data, password, kFileAttributes);
+}
+
+void TZipWriter::Close() {
+  if (impl_->closed) return;
+  try {
+    impl_->WriteDirectory();
+    impl_->owned.reset();  // closes the file
+  } catch (...) {
+    impl_->Discard();
+    impl_->closed = true;
+    throw;
+  }
+  impl_->closed = true;
+}
 
 TZipDeflated TZipWriter::Deflate(std::string_view bytes) {
   TZipDeflated out;
   out.size = bytes.size();
-  out.crc = static_cast<std::uint32_t>(
-      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  out.crc = Crc32(bytes);
   z_stream z{};
   // Raw deflate (no zlib header), as ZIP entries hold it.
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -239,38 +339,6 @@ TZipDeflated TZipWriter::Deflate(std::string_view bytes) {
   if (status != Z_STREAM_END) throw EZipError("Cannot compress an entry");
   out.data.resize(written);
   return out;
-}
-
-void TZipWriter::AddDeflated(std::string_view entryName, TZipDeflated entry) {
-  if (impl_->archive == nullptr) throw EZipError("Archive " + Quoted(impl_->path) + " is already closed");
-  auto* state = new DeflatedSource{std::move(entry), 0, {}};
-  zip_error_init(&state->error);
-  zip_source_t* source = zip_source_function(impl_->archive, &DeflatedSourceCallback, state);
-  if (source == nullptr) {
-    zip_error_fini(&state->error);
-    delete state;
-    impl_->Fail("Cannot add " + Quoted(entryName) + " to");
-  }
-  const zip_uint64_t i = impl_->AddSource(entryName, source);
-  if (impl_->fixedTime && !impl_->SetTime(i)) {
-    impl_->Fail("Cannot set the time of " + Quoted(entryName) + " in");
-  }
-}
-
-void TZipWriter::SetEntryTime(std::int64_t unixTime) {
-  impl_->fixedTime = true;
-  impl_->entryTime = unixTime;
-}
-
-void TZipWriter::Close() {
-  if (impl_->archive == nullptr) return;
-  if (zip_close(impl_->archive) != 0) {
-    const std::string why = zip_strerror(impl_->archive);
-    zip_discard(impl_->archive);
-    impl_->archive = nullptr;
-    throw EZipError("Cannot write archive " + Quoted(impl_->path) + ": " + why);
-  }
-  impl_->archive = nullptr;
 }
 
 }  // namespace veridon

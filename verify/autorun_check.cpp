@@ -27,7 +27,7 @@
 #include "platform/digest.h"
 #include "platform/tempdir.h"
 #include "platform/thread.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 #include "veridon_config.h"
 #include "verify/cdwalk.h"
 

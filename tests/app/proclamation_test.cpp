@@ -9,7 +9,8 @@
 #include "app/state.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
 #include "support/cd_tree.h"
 #include "support/recording_application.h"
 

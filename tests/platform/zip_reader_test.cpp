@@ -2,9 +2,10 @@
 // archives written by TZipWriter, for archives made here with the records a
 // reader must know (ZIP64, comments, data descriptors, Unicode path fields,
 // code page 437 names), and for damaged copies of them, it must name the same
-// entries, extract the same bytes and fail with the same messages as the same
-// component did over libzip: LibzipUnZipper below is that component, kept as
-// the reference.
+// entries, extract the same bytes and fail for the same reasons as the same
+// component over libzip: LibzipUnZipper below is that component, kept as the
+// reference, which words libzip's error codes as the reader words the same
+// faults.
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <zlib.h>
@@ -14,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
 #include "platform/files.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
 #include "scratch.h"
 
 namespace veridon {
@@ -30,10 +33,48 @@ using test::ScratchDir;
 
 // ------------------------------------------------------------ the reference
 
-std::string LibzipError(int code) {
+// The reader's words for the fault that libzip's error names.
+std::string ReaderWords(const zip_error_t* error) {
+  const int system = zip_error_code_system(error);
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOPASSWD:
+      return "the entry is encrypted and no password is set";
+    case ZIP_ER_WRONGPASSWD:
+      return "wrong password";
+    case ZIP_ER_ENCRNOTSUPP:
+      return "encrypted by a method other than the traditional PKWARE encryption";
+    case ZIP_ER_COMPNOTSUPP:
+      return "compressed by a method other than store and deflate";
+    case ZIP_ER_INVAL:
+    case ZIP_ER_SEEK:
+      return "its data lie beyond the end of the archive";
+    case ZIP_ER_EOF:
+      return "the archive ends within its data";
+    case ZIP_ER_INCONS:
+      return "its stored data are not as long as its header says";
+    case ZIP_ER_ZLIB:
+      return "its compressed data are damaged";
+    case ZIP_ER_CRC:
+      return "its content does not match its CRC";
+    case ZIP_ER_READ:
+      return "read error: " + std::generic_category().message(system);
+    default:
+      return "libzip's error " + std::to_string(zip_error_code_zip(error));
+  }
+}
+
+std::string ReaderWords(int code) {
   zip_error_t ze;
   zip_error_init_with_code(&ze, code);
-  std::string text = zip_error_strerror(&ze);
+  std::string text = ReaderWords(&ze);
+  zip_error_fini(&ze);
+  return text;
+}
+
+std::string SystemWords(int code) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, code);
+  std::string text = std::generic_category().message(zip_error_code_system(&ze));
   zip_error_fini(&ze);
   return text;
 }
@@ -57,7 +98,7 @@ class LibzipUnZipper {
       // (libzip's "not found" here is a missing ZIP64 field of a file that
       // exists: the reader calls that no valid archive.)
       if (error == ZIP_ER_OPEN || error == ZIP_ER_READ) {
-        throw EZipError("Cannot open archive " + QuotedPath(path) + ": " + LibzipError(error));
+        throw EZipError("Cannot open archive " + QuotedPath(path) + ": " + SystemWords(error));
       }
       throw EZipError(QuotedPath(path) + " is not a valid archive");
     }
@@ -122,7 +163,7 @@ class LibzipUnZipper {
   std::string Copy(zip_uint64_t i, const fs::path& target) {
     zip_file_t* entry = password_.empty() ? zip_fopen_index(za_, i, 0)
                                           : zip_fopen_index_encrypted(za_, i, 0, password_.c_str());
-    if (entry == nullptr) return zip_strerror(za_);
+    if (entry == nullptr) return ReaderWords(zip_get_error(za_));
     TReplacingFile file(target);
     if (!file.Open()) {
       zip_fclose(entry);
@@ -134,7 +175,7 @@ class LibzipUnZipper {
     for (;;) {
       const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
       if (n < 0) {
-        failure = zip_file_strerror(entry);
+        failure = ReaderWords(zip_file_get_error(entry));
         break;
       }
       if (n == 0) break;
@@ -149,7 +190,7 @@ class LibzipUnZipper {
       }
     }
     const int closeError = zip_fclose(entry);
-    if (failure.empty() && closeError != 0) failure = LibzipError(closeError);
+    if (failure.empty() && closeError != 0) failure = ReaderWords(closeError);
     if (!failure.empty()) return failure;
     if (!file.Commit()) return file.Error();
     return {};
@@ -451,7 +492,7 @@ std::vector<std::size_t> EncryptedTimePlaces(const std::string& archive) {
 
 // Damaged copies: every byte of small archives changed, and every length
 // they can be cut to. Each must open, list and extract (or fail) as with
-// libzip, with the same message; except where a changed byte lies in an
+// libzip, for the same reason; except where a changed byte lies in an
 // encrypted entry's time or date: libzip takes the password check byte from
 // the time turned into the system's time and back (mktime), whose invalid
 // fields and daylight-saving gaps it shifts, where the reader takes the
@@ -493,10 +534,9 @@ TEST(ZipReader, DamagedArchivesFailAsWithLibzip) {
 }
 
 // Where the reader does less than the shared libzip of the system: no bzip2,
-// xz or AES (the static libzip of veridon-cd and the Windows program had none
-// of them either). An archive of such entries opens; the entries fail with
-// libzip's words.
-TEST(ZipReader, MethodsWithoutSupportFailWithLibzipsWords) {
+// xz or AES. An archive of such entries opens; the entries fail, each with
+// its reason.
+TEST(ZipReader, MethodsWithoutSupportFailWithTheirReason) {
   ScratchDir dir;
   dir.Mkdir("out");
   const std::string text = Text(5);
@@ -511,8 +551,10 @@ TEST(ZipReader, MethodsWithoutSupportFailWithLibzipsWords) {
     const char* mask;
     const char* message;
   } cases[] = {
-      {"bzip2.txt", "Cannot extract \"bzip2.txt\" from archive \"m.zip\": Compression method not supported"},
-      {"aes.txt", "Cannot extract \"aes.txt\" from archive \"m.zip\": Encryption method not supported"},
+      {"bzip2.txt",
+       "Cannot extract \"bzip2.txt\" from archive \"m.zip\": compressed by a method other than store and deflate"},
+      {"aes.txt", "Cannot extract \"aes.txt\" from archive \"m.zip\": encrypted by a method other than the "
+                  "traditional PKWARE encryption"},
   };
   for (const Case& c : cases) {
     try {

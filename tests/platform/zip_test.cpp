@@ -1,11 +1,11 @@
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "scratch.h"
@@ -273,50 +273,6 @@ TEST(TAbUnZipper, EntryBeyondTheSizeLimitFailsAndLeavesNothing) {
   }
   unzip.ExtractFile("bomb");  // not passed on
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cd.root() / "tmp"), {}), 1);
-}
-
-// Entries compressed ahead (on other threads) read back as the ordinary
-// ones do, stored with deflate and the CRC that extraction checks.
-TEST(TZipWriter, DeflatedEntriesReadBackAsAdded) {
-  ScratchDir cd;
-  cd.Mkdir("tmp");
-  std::string large;
-  for (int i = 0; i < 300000; ++i) large.push_back(static_cast<char>(std::int64_t{i} * 7919 % 251));
-  const std::vector<std::pair<std::string, std::string>> entries = {
-      {"0001", ""}, {"0002", "x"}, {"0182", Pdf(182)}, {"0231a", large}};
-  std::vector<TZipDeflated> deflated(entries.size());
-  {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      threads.emplace_back([&, i] { deflated[i] = TZipWriter::Deflate(entries[i].second); });
-    for (auto& t : threads) t.join();
-  }
-  TZipWriter writer("d.zip");
-  writer.SetEntryTime(1220270400);
-  for (std::size_t i = 0; i < entries.size(); ++i) writer.AddDeflated(entries[i].first, std::move(deflated[i]));
-  writer.Close();
-
-  TAbUnZipper unzip;
-  unzip.SetBaseDirectory(cd.root() / "tmp");
-  unzip.SetFileName("d.zip");
-  std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.first);
-  EXPECT_EQ(unzip.EntryNames(), names);
-  unzip.ExtractFiles("*.*");  // raises on a wrong CRC or a damaged stream
-  for (const auto& [name, bytes] : entries) EXPECT_EQ(ScratchDir::Read(cd.root() / "tmp" / name), bytes) << name;
-  EXPECT_EQ(std::system("unzip -tqq d.zip > /dev/null"), 0);
-}
-
-TEST(TZipWriter, FailuresNameTheArchive) {
-  ScratchDir cd;
-  try {
-    TZipWriter writer("missing\\folder\\x.zip");
-    writer.Add("a", "b");
-    writer.Close();
-    FAIL() << "wrote into a missing folder";
-  } catch (const EZipError& e) {
-    EXPECT_NE(std::string(e.what()).find("missing\\folder\\x.zip"), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

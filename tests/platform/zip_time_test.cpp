@@ -11,7 +11,9 @@
 
 #include "platform/ansi.h"
 #include "platform/cdpath.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
+#include "support/libzip_source.h"
 #include "tests/platform/scratch.h"
 
 namespace veridon {
@@ -91,50 +93,11 @@ class ZoneSetting {
 // the control archive of discs mastered through libzip), with a data
 // descriptor and the high byte of the entry's DOS time as its check byte,
 // written at t in the process's zone.
-struct TimedSource {
-  std::string bytes;
-  std::time_t time;
-  std::size_t pos = 0;
-};
-
-zip_int64_t TimedSourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<TimedSource*>(state);
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-      source->pos = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min<std::size_t>(length, source->bytes.size() - source->pos);
-      std::memcpy(data, source->bytes.data() + source->pos, n);
-      source->pos += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
-      st->size = source->bytes.size();
-      st->mtime = source->time;
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-      return sizeof(*st);
-    }
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_FREE, -1);
-    default:
-      return -1;
-  }
-}
-
 void WriteEncryptedAt(const char* path, std::time_t t) {
   int error = 0;
   zip_t* z = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
-  TimedSource source{"the manifest's bytes", t};
-  zip_source_t* s = zip_source_function(z, &TimedSourceCallback, &source);
+  zip_source_t* s = test::TimedSource(z, "the manifest's bytes", t);
   ASSERT_NE(s, nullptr);
   const zip_int64_t i = zip_file_add(z, "registry.raw", s, 0);
   ASSERT_GE(i, 0);

@@ -90,6 +90,7 @@ WRONG_ARROWS = [
     ("platform/win32/files_win32.cpp", "#include <unistd.h>", "win32-os -> POSIX"),
     # Third-party libraries outside the files that wrap them.
     ("verify/autorun_check.cpp", "#include <zip.h>", "verify -> libzip"),
+    ("platform/digest.cpp", "#include <zip.h>", "platform -> libzip"),
     ("search/SuchThemen.cpp", "#include <openssl/evp.h>", "search-windows -> libcrypto"),
     ("platform/posix/files_posix.cpp", "#include <zlib.h>", "posix -> zlib"),
     ("search/query.cpp", "#include <jpeglib.h>", "search -> libjpeg"),

@@ -471,7 +471,7 @@ TEST_F(MasteredCd, TheManifestHasTheDigestsOfTheFilesAsWritten) {
   ExpectManifestOfTheWalk(out, *ReadManifest(out));
   EXPECT_TRUE(Slurp(NativePath(out, kWordIndexFile)) == Slurp(NativePath(Out(), kWordIndexFile)));
   EXPECT_TRUE(Slurp(NativePath(out, kDataArchive)) == Slurp(NativePath(Out(), kDataArchive)));
-  // As libzip replaces an archive: with the permissions of the file it replaces.
+  // The archive replaces the source's data.zip with the permissions that file had.
   EXPECT_EQ(fs::status(NativePath(out, kDataArchive)).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   for (const char* name : {"script.sh", "private.txt"}) {

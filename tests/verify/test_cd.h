@@ -26,7 +26,7 @@
 #include "platform/debuglog.h"
 #include "platform/digest.h"
 #include "platform/stream.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "support/native_path.h"
 #include "support/temp_folder.h"
 #include "veridon_config.h"

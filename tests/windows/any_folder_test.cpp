@@ -15,7 +15,7 @@
 #include "app/kwtools.h"
 #include "app/state.h"
 #include "platform/cdpath.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "support/cd_tree.h"
 #include "support/recording_windows.h"
 #include "tests/verify/test_cd.h"

@@ -18,7 +18,7 @@
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "support/cd_tree.h"
 #include "support/recording_windows.h"
 #include "verify/autorun_check.h"

@@ -20,7 +20,7 @@
 #include "platform/ansi.h"
 #include "platform/application.h"
 #include "platform/cdpath.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "search/SuchThemen.h"
 #include "search/SuchVolltext.h"
 #include "search/indexes.h"

@@ -26,14 +26,13 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 #include "platform/tempdir.h"
-#include "platform/zip.h"
+#include "platform/zip_writer.h"
 #include "search/query.h"
 #include "search/themetable.h"
 #include "app/autorun_resource.h"
 #include "app/edition.h"
 #include "app/proclamation.h"
 #include "tools/mastering/control_archive.h"
-#include "tools/mastering/data_archive.h"
 #include "tools/mastering/digest_scan.h"
 #include "tools/mastering/disc_image.h"
 #include "tools/mastering/disc_names.h"
@@ -638,36 +637,6 @@ void WriteIndexFiles(const fs::path& root, const WordIndexData& index, KnownDige
   WriteContainer(root, kStopWordFile, stops, digests);
 }
 
-// The data archive through libzip, the documents read and compressed on all
-// threads, then added in order; a fault is that of the first document in
-// order that has one. For an archive too big for TDataArchiveWriter.
-void WriteDataArchiveWithLibzip(const fs::path& path, const SourceTree& tree, const MasterOptions& options) {
-  TZipWriter zip(Ansi(path));
-  zip.SetEntryTime(kEditionTime);
-  const std::size_t count = tree.numbers.size();
-  std::vector<TZipDeflated> deflated(count);
-  std::vector<std::exception_ptr> faults(count);
-  ParallelFor(
-      count, options.threads,
-      [&](std::size_t i) {
-        try {
-          const std::string pdf = ReadBytes(tree.pdfs[i]);
-          RefusePrivateKey(pdf, tree.pdfs[i]);
-          deflated[i] = TZipWriter::Deflate(pdf);
-        } catch (...) {
-          faults[i] = std::current_exception();
-        }
-      },
-      [&](std::size_t done) {
-        if (done % 256 == 0) Progress(options, "archive", done, count);
-      });
-  for (std::size_t i = 0; i < count; ++i) {
-    if (faults[i]) std::rethrow_exception(faults[i]);
-    zip.AddDeflated(tree.numbers[i], std::move(deflated[i]));
-  }
-  zip.Close();
-}
-
 // The bulk of the mastering in one pass on all threads: the source tree's
 // files copied into the CD root (and digested), the revelation pages read
 // into the word index, the documents compressed into the data archive. The
@@ -749,14 +718,9 @@ class EditionPass {
     for (auto& [cdPath, known] : indexDigests_) digests[cdPath] = std::move(known);
     if (archiveFault_) std::rethrow_exception(archiveFault_);
     digests.erase(std::string(kDataArchive));
-    if (tooBig_) {
-      zip_.reset();
-      WriteDataArchiveWithLibzip(archivePath_, tree_, options_);
-    } else {
-      if (!zip_) OpenArchive();  // an edition without documents
-      zip_->Close();
-      digests[std::string(kDataArchive)] = Known(zip_->Digest());
-    }
+    if (!zip_) OpenArchive();  // an edition without documents
+    zip_->Close();
+    digests[std::string(kDataArchive)] = Known(archiveDigest_);
     Progress(options_, "archive", documents_, documents_);
   }
 
@@ -850,11 +814,9 @@ class EditionPass {
         break;
       }
       lock.unlock();
-      bool fits = true;
       try {
         if (!zip_) OpenArchive();
-        fits = zip_->Fits(tree_.numbers[i], deflated_[i], documents_ - i - 1);
-        if (fits) zip_->Add(tree_.numbers[i], deflated_[i]);
+        zip_->AddDeflated(tree_.numbers[i], deflated_[i]);
       } catch (...) {
         lock.lock();
         archiveFault_ = std::current_exception();
@@ -863,23 +825,21 @@ class EditionPass {
       }
       TZipDeflated().data.swap(deflated_[i].data);  // written: its memory goes back
       lock.lock();
-      if (!fits) {
-        // Too big for the streamed archive: libzip writes it afterwards.
-        tooBig_ = archiveStopped_ = true;
-        break;
-      }
       ++next_;
     }
     writing_ = false;
   }
 
-  // The archive takes the place of a data.zip copied from the source as
-  // libzip would put it there: a new file with the old one's permissions.
+  // The archive takes the place of a data.zip copied from the source: a new
+  // file with the copied one's permissions. Its digest is taken as it is
+  // written.
   void OpenArchive() {
     std::error_code ec;
     const fs::file_status copied = fs::symlink_status(archivePath_, ec);
     if (fs::is_regular_file(copied)) fs::remove(archivePath_, ec);
-    zip_.emplace(Ansi(archivePath_), kEditionTime);
+    zip_.emplace(Ansi(archivePath_));
+    zip_->SetEntryTime(kEditionTime);
+    zip_->SetObserver([this](std::string_view bytes) { archiveDigest_.Update(bytes); });
     if (fs::is_regular_file(copied)) fs::permissions(archivePath_, copied.permissions());
   }
 
@@ -931,10 +891,10 @@ class EditionPass {
   bool copiesDone_ = copies_ == 0;
   bool writing_ = false;  // a thread is writing documents
   bool archiveStopped_ = false;
-  bool tooBig_ = false;
   std::size_t next_ = 0;  // the next document to write
   std::exception_ptr archiveFault_;
-  std::optional<TDataArchiveWriter> zip_;
+  std::optional<TZipWriter> zip_;
+  TDigestScan archiveDigest_;
 };
 
 // autorun.inf for Windows, and for the freedesktop desktops the launcher

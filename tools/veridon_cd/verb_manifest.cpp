@@ -20,7 +20,7 @@
 #include "platform/interrupt.h"
 #include "platform/stream.h"
 #include "platform/tempdir.h"
-#include "platform/zip.h"
+#include "platform/zip_reader.h"
 #include "tools/veridon_cd/verbs.h"
 #include "veridon_config.h"
 
