@@ -27,27 +27,38 @@ namespace veridon::qt {
 
 namespace {
 
-constexpr int kDefectiveCdWidth = 248;
-constexpr int kDefectiveCdHeight = 369;
-
-
-// A 16 x 16 picture as the glyphs' shared description draws it.
+// A picture as the pictures' shared description draws it.
 class QtGlyphCanvas : public ui::GlyphCanvas {
  public:
   explicit QtGlyphCanvas(QPainter& p) : p_(p) {}
-  void SetPen(ui::GlyphColour c, double width, bool roundCap) override {
-    p_.setPen(QPen(Colour(c), width, Qt::SolidLine, roundCap ? Qt::RoundCap : Qt::SquareCap));
+  void SetPen(ui::GlyphColour c, double width, bool round) override {
+    p_.setPen(QPen(Colour(c), width, Qt::SolidLine, round ? Qt::RoundCap : Qt::SquareCap,
+                   round ? Qt::RoundJoin : Qt::BevelJoin));
   }
   void SetNoPen() override { p_.setPen(Qt::NoPen); }
   void SetBrush(ui::GlyphColour c) override { p_.setBrush(Colour(c)); }
   void SetNoBrush() override { p_.setBrush(Qt::NoBrush); }
-  void SetRadialBrush(ui::GlyphPoint centre, double radius, ui::GlyphColour inner, ui::GlyphColour outer) override {
+  void SetLinearBrush(ui::GlyphPoint from, ui::GlyphPoint to, const std::vector<ui::GradientStop>& stops) override {
+    QLinearGradient gradient(QPointF(from.x, from.y), QPointF(to.x, to.y));
+    for (const ui::GradientStop& stop : stops) gradient.setColorAt(stop.at, Colour(stop.colour));
+    p_.setBrush(gradient);
+  }
+  void SetRadialBrush(ui::GlyphPoint centre, double radius, const std::vector<ui::GradientStop>& stops) override {
     QRadialGradient gradient(QPointF(centre.x, centre.y), radius);
-    gradient.setColorAt(0, Colour(inner));
-    gradient.setColorAt(1, Colour(outer));
+    for (const ui::GradientStop& stop : stops) gradient.setColorAt(stop.at, Colour(stop.colour));
     p_.setBrush(gradient);
   }
   void Line(ui::GlyphPoint from, ui::GlyphPoint to) override { p_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y)); }
+  void Polyline(const std::vector<ui::GlyphPoint>& points) override {
+    if (points.empty()) return;
+    QPainterPath path;
+    path.moveTo(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+    const QBrush brush = p_.brush();
+    p_.setBrush(Qt::NoBrush);
+    p_.drawPath(path);
+    p_.setBrush(brush);
+  }
   void Point(int x, int y) override { p_.drawPoint(x, y); }
   void Rect(double x, double y, double w, double h) override { p_.drawRect(QRectF(x, y, w, h)); }
   void RoundedRect(double x, double y, double w, double h, double radius) override {
@@ -71,38 +82,6 @@ class QtGlyphCanvas : public ui::GlyphCanvas {
   static QColor Colour(ui::GlyphColour c) { return QColor(c.r, c.g, c.b); }
   QPainter& p_;
 };
-
-QPixmap DefectiveCdPicture() {
-  QPixmap pixmap(kDefectiveCdWidth, kDefectiveCdHeight);
-  pixmap.fill(QColor(250, 239, 216));
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient sky(0, 0, 0, kDefectiveCdHeight);
-  sky.setColorAt(0, QColor(232, 214, 178));
-  sky.setColorAt(1, QColor(250, 239, 216));
-  p.fillRect(pixmap.rect(), sky);
-  const QPointF centre(120, 140);
-  QRadialGradient disc(centre, 100);
-  disc.setColorAt(0.0, QColor(235, 235, 245));
-  disc.setColorAt(0.6, QColor(190, 200, 225));
-  disc.setColorAt(1.0, QColor(150, 160, 190));
-  p.setPen(QPen(QColor(110, 110, 130), 2));
-  p.setBrush(disc);
-  p.drawEllipse(centre, 100, 100);
-  p.setBrush(QColor(250, 239, 216));
-  p.drawEllipse(centre, 16, 16);
-  QPainterPath crack;
-  crack.moveTo(60, 62);
-  crack.lineTo(95, 110);
-  crack.lineTo(82, 128);
-  crack.lineTo(130, 175);
-  crack.lineTo(118, 196);
-  crack.lineTo(168, 236);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(170, 30, 30), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(crack);
-  return pixmap;
-}
 
 class FixedHeightDelegate : public QStyledItemDelegate {
  public:
@@ -150,8 +129,16 @@ QIcon GlyphIcon(int glyph) {
 }
 
 QPixmap DrawPicture(int picture) {
-  if (picture == static_cast<int>(ui::PictureId::DefectiveCd)) return DefectiveCdPicture();
-  return {};
+  const auto id = static_cast<ui::PictureId>(picture);
+  const ui::PictureSize size = ui::SizeOfPicture(id);
+  if (size.width == 0) return {};
+  QPixmap pixmap(size.width, size.height);
+  pixmap.fill(Qt::white);  // opaque: a picture has no see-through parts
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QtGlyphCanvas canvas(painter);
+  ui::DrawPicture(id, canvas);
+  return pixmap;
 }
 
 // ------------------------------------------------------------------- TOvcURL
@@ -193,7 +180,7 @@ void TOvcURL::SetHovered(bool hovered) {
   QPalette colours = palette();
   // In the system's colours a link is the system's link colour, also under the
   // mouse (the underline marks it).
-  const QColor fixed = hovered ? kHighlightColour : kColour;
+  const QColor fixed = ToQColor(hovered ? ui::look::kLinkHovered : ui::look::kLink);
   colours.setColor(QPalette::WindowText, SystemColoursInForce() ? colours.color(QPalette::Link) : fixed);
   setPalette(colours);
 }
@@ -239,7 +226,8 @@ void TOvcPictureLabel::setFont(const QFont& font) {
 
 QSize TOvcPictureLabel::sizeHint() const {
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text_) + kShadowDepth, metrics.height() + kShadowDepth};
+  return {metrics.horizontalAdvance(text_) + ui::look::kTitleShadowDepth,
+          metrics.height() + ui::look::kTitleShadowDepth};
 }
 
 void TOvcPictureLabel::paintEvent(QPaintEvent*) {
@@ -249,8 +237,8 @@ void TOvcPictureLabel::paintEvent(QPaintEvent*) {
   const int baseline = metrics.ascent();
   // The grey shadow would stand behind light text of the system's colours.
   if (!SystemColoursInForce()) {
-    painter.setPen(kShadowColour);
-    painter.drawText(kShadowDepth, baseline + kShadowDepth, text_);
+    painter.setPen(ToQColor(ui::look::kTitleShadow));
+    painter.drawText(ui::look::kTitleShadowDepth, baseline + ui::look::kTitleShadowDepth, text_);
   }
   painter.setPen(palette().color(foregroundRole()));
   painter.drawText(0, baseline, text_);
@@ -387,17 +375,18 @@ void TOvcMeter::SetValue(int value) {
 }
 
 int TOvcMeter::FilledWidth() const {
-  const int inner = std::max(0, width() - 2 * kBorder);
+  const int inner = std::max(0, width() - 2 * ui::look::kMeterBorder);
   const int percent = std::clamp(value_, 0, 100);
   return inner * percent / 100;
 }
 
 void TOvcMeter::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  constexpr int kBorder = ui::look::kMeterBorder;
   const QRect inner = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
   painter.fillRect(inner, palette().color(QPalette::Base));
   const int filled = FilledWidth();
-  if (filled > 0) painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), QColor(0, 255, 0));
+  if (filled > 0) painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), ToQColor(ui::look::kMeterFill));
   // Single border with a 3-D look: darker at the top left, lighter at the bottom right.
   qDrawShadePanel(&painter, rect(), palette(), /*sunken=*/true, kBorder);
 }

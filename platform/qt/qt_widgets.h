@@ -19,7 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/look.h"
+
 namespace veridon::qt {
+
+// A colour of the windows' own look (platform/ui/look.h).
+inline QColor ToQColor(ui::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // A font of a family at a size in pixels.
 QFont PixelFont(const QString& family, int pixels);
@@ -44,9 +49,6 @@ QPixmap DrawPicture(int picture);
 class TOvcURL : public QLabel {
   Q_OBJECT
  public:
-  static inline const QColor kColour{0x00, 0x00, 0x80};           // navy
-  static inline const QColor kHighlightColour{0xFF, 0x00, 0x00};  // red
-
   explicit TOvcURL(QWidget* parent = nullptr);
   bool Hovered() const { return hovered_; }
   // Reached by Tab (never by a click, which leaves the focus where it was).
@@ -84,9 +86,6 @@ class TPanel : public QFrame {
 class TOvcPictureLabel : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kShadowDepth = 2;
-  static inline const QColor kShadowColour{0x80, 0x80, 0x80};
-
   explicit TOvcPictureLabel(QWidget* parent = nullptr);
   void setText(const QString& text);
   QString text() const { return text_; }
@@ -143,7 +142,6 @@ class TListBox : public QListView {
 class TOvcMeter : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kBorder = 1;
   explicit TOvcMeter(QWidget* parent = nullptr);
   void SetValue(int value);
   int Value() const { return value_; }

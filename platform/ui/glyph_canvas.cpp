@@ -21,7 +21,7 @@ void Page(GlyphCanvas& c, GlyphColour fill = kPaper) {
 
 void Disc(GlyphCanvas& c, GlyphPoint centre, double radius) {
   c.SetPen(kInk, 1);
-  c.SetRadialBrush(centre, radius, {0xF0, 0xF0, 0xFF}, {0xA8, 0xB8, 0xD8});
+  c.SetRadialBrush(centre, radius, {{0, {0xF0, 0xF0, 0xFF}}, {1, {0xA8, 0xB8, 0xD8}}});
   c.Ellipse(centre, radius, radius);
   c.SetBrush(kPaper);
   c.Ellipse(centre, radius / 4, radius / 4);
@@ -160,6 +160,30 @@ void DrawGlyph(int index, GlyphCanvas& c) {
     default:
       break;
   }
+}
+
+PictureSize SizeOfPicture(PictureId picture) {
+  if (picture == PictureId::DefectiveCd) return {248, 369};
+  return {};
+}
+
+// The defective-CD window's picture: a disc with a crack across it, on a
+// ground that lightens downwards.
+void DrawPicture(PictureId picture, GlyphCanvas& c) {
+  if (picture != PictureId::DefectiveCd) return;
+  constexpr GlyphColour kGround{250, 239, 216};
+  const PictureSize size = SizeOfPicture(picture);
+  c.SetNoPen();
+  c.SetLinearBrush({0, 0}, {0, static_cast<double>(size.height)}, {{0, {232, 214, 178}}, {1, kGround}});
+  c.Rect(0, 0, size.width, size.height);
+  const GlyphPoint centre{120, 140};
+  c.SetPen({110, 110, 130}, 2);
+  c.SetRadialBrush(centre, 100, {{0, {235, 235, 245}}, {0.6, {190, 200, 225}}, {1, {150, 160, 190}}});
+  c.Ellipse(centre, 100, 100);
+  c.SetBrush(kGround);
+  c.Ellipse(centre, 16, 16);
+  c.SetPen({170, 30, 30}, 4, true);
+  c.Polyline({{60, 62}, {95, 110}, {82, 128}, {130, 175}, {118, 196}, {168, 236}});
 }
 
 }  // namespace veridon::ui

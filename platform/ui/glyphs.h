@@ -29,7 +29,7 @@ enum GlyphId : int {
 enum class PictureId {
   None,
   Background,   // the main window's background, a JPEG picture of 353 x 417 decoded with libjpeg
-  DefectiveCd,  // the defective-CD window's picture, 248 x 369: a CD with a crack across it
+  DefectiveCd,  // the defective-CD window's picture, drawn by DrawPicture (glyph_canvas.h): a CD with a crack across it
 };
 
 // A window's image list: the pictures its commands' image indexes refer to.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/glyphs.h"
+#include "platform/ui/look.h"
 
 namespace veridon::ui {
 
@@ -95,17 +96,17 @@ enum class ControlKind {
   // at its top left (or top centre with centred). Plain text: no markup, and
   // "&" is shown as it is.
   Label,
-  // A label that looks like a link: navy (0,0,128) and underlined, red
-  // (255,0,0) while the mouse is over it, with a hand cursor. A click with the
+  // A label that looks like a link: look::kLink (navy) and underlined,
+  // look::kLinkHovered (red) while the mouse is over it, with a hand cursor. A click with the
   // left button (press and release on it) is LinkLabel::OnClick. Without a
   // tab order it never takes the focus; with one it is a tab stop like any
   // other, shows the focus with a dotted rectangle around its text, and Enter
   // or Space on it is LinkLabel::OnClick too. Assistive technology sees it as
   // a link whose one action opens it.
   LinkLabel,
-  // A title drawn twice: once in grey (128,128,128) moved 2 pixels right and
-  // down, then in the text colour on top; sized to its text plus the 2-pixel
-  // shadow.
+  // A title drawn twice: once in look::kTitleShadow (grey) moved
+  // look::kTitleShadowDepth pixels right and down, then in the text colour on
+  // top; sized to its text plus the shadow.
   PictureLabel,
   // A picture (ControlDesc::picture) drawn unscaled from the rectangle's top
   // left corner and clipped to the rectangle.
@@ -131,9 +132,9 @@ enum class ControlKind {
   // so that the keyboard starts on the first line, not the second.
   ListBox,
   // A horizontal progress meter (Meter::SetValue): a single sunken border of
-  // 1 pixel with a 3-D look, the share min(max(value, 0), 100) % of the inner
-  // width filled in lime green (0,255,0) from the left, the rest in the
-  // system's window colour; no text. Assistive technology sees a progress bar
+  // look::kMeterBorder pixel with a 3-D look, the share min(max(value, 0),
+  // 100) % of the inner width filled in look::kMeterFill (lime green) from the
+  // left, the rest in the system's window colour; no text. Assistive technology sees a progress bar
   // from 0 to 100 with that share as its value.
   Meter,
 };

@@ -456,7 +456,8 @@ LinkLabel::LinkLabel(Form& form, const Rect96& bounds, const std::wstring& capti
 void LinkLabel::Paint(HDC dc) {
   // In a high-contrast scheme the link is text of its surface, told apart
   // by its underline alone.
-  const COLORREF colour = HighContrast() ? TextColour() : hovered_ ? kHighlightColour : kColour;
+  const COLORREF colour =
+      HighContrast() ? TextColour() : LookColour(hovered_ ? ui::look::kLinkHovered : ui::look::kLink);
   DrawCaption(dc, colour, DT_NOPREFIX | DT_SINGLELINE);
   if (focusShown_) {
     RECT all;
@@ -538,7 +539,8 @@ void ShadowLabel::Paint(HDC dc) {
     return;
   }
   const UINT dpi = form_.Dpi();
-  PaintShadowText(dc, 0, 0, caption_, font_handle_, TextColour(), kShadowColour, Scale(kShadowDepth, dpi));
+  PaintShadowText(dc, 0, 0, caption_, font_handle_, TextColour(), LookColour(ui::look::kTitleShadow),
+                  Scale(ui::look::kTitleShadowDepth, dpi));
 }
 
 // ----------------------------------------------------------------- PictureBox

@@ -241,8 +241,6 @@ class LinkLabel : public Control {
  public:
   LinkLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent = nullptr);
   std::function<void()> OnClick;
-  static constexpr COLORREF kColour = RGB(0, 0, 128);
-  static constexpr COLORREF kHighlightColour = RGB(255, 0, 0);
   bool Hovered() const { return hovered_; }
 
  private:
@@ -263,8 +261,6 @@ class LinkLabel : public Control {
 class ShadowLabel : public Control {
  public:
   ShadowLabel(Form& form, const Rect96& bounds, const std::wstring& caption, HWND parent = nullptr);
-  static constexpr int kShadowDepth = 2;
-  static constexpr COLORREF kShadowColour = RGB(128, 128, 128);
 
  private:
   bool OwnerDrawn() const override { return true; }
@@ -316,7 +312,7 @@ class ListBox : public Control {
 // A horizontal meter: the share min(max(value, 0), 100) percent filled.
 class Meter : public Control {
  public:
-  Meter(Form& form, const Rect96& bounds, COLORREF fill = RGB(0, 255, 0), HWND parent = nullptr);
+  Meter(Form& form, const Rect96& bounds, COLORREF fill = LookColour(ui::look::kMeterFill), HWND parent = nullptr);
   void SetValue(int value);
   int Value() const { return value_; }
 

@@ -18,6 +18,7 @@ namespace gp = Gdiplus;
 using ui::GlyphCanvas;
 using ui::GlyphColour;
 using ui::GlyphPoint;
+using ui::GradientStop;
 
 gp::Color ColourOf(GlyphColour c) { return gp::Color(255, c.r, c.g, c.b); }
 
@@ -35,27 +36,64 @@ class GdiPlusCanvas : public GlyphCanvas {
  public:
   explicit GdiPlusCanvas(gp::Graphics& g) : g_(g) {}
 
-  void SetPen(GlyphColour colour, double width, bool roundCap) override {
+  void SetPen(GlyphColour colour, double width, bool round) override {
     pen_ = std::make_unique<gp::Pen>(ColourOf(colour), static_cast<gp::REAL>(width));
-    if (roundCap) pen_->SetLineCap(gp::LineCapRound, gp::LineCapRound, gp::DashCapRound);
+    if (round) {
+      pen_->SetLineCap(gp::LineCapRound, gp::LineCapRound, gp::DashCapRound);
+      pen_->SetLineJoin(gp::LineJoinRound);
+    }
     penColour_ = colour;
   }
   void SetNoPen() override { pen_.reset(); }
   void SetBrush(GlyphColour colour) override { brush_ = std::make_unique<gp::SolidBrush>(ColourOf(colour)); }
   void SetNoBrush() override { brush_.reset(); }
-  void SetRadialBrush(GlyphPoint centre, double radius, GlyphColour inner, GlyphColour outer) override {
+  void SetLinearBrush(GlyphPoint from, GlyphPoint to, const std::vector<GradientStop>& stops) override {
+    if (stops.empty()) return;
+    auto brush = std::make_unique<gp::LinearGradientBrush>(gp::PointF(F(from.x), F(from.y)), gp::PointF(F(to.x), F(to.y)),
+                                                           ColourOf(stops.front().colour), ColourOf(stops.back().colour));
+    if (!TwoEnds(stops)) {
+      std::vector<gp::Color> colours;
+      std::vector<gp::REAL> positions;
+      for (const GradientStop& stop : stops) {
+        colours.push_back(ColourOf(stop.colour));
+        positions.push_back(F(stop.at));
+      }
+      brush->SetInterpolationColors(colours.data(), positions.data(), static_cast<INT>(stops.size()));
+    }
+    brush_ = std::move(brush);
+  }
+  // GDI+ runs a path gradient from the path (position 0) to its centre (1),
+  // the other way round from the stops.
+  void SetRadialBrush(GlyphPoint centre, double radius, const std::vector<GradientStop>& stops) override {
+    if (stops.empty()) return;
     gp::GraphicsPath circle;
     circle.AddEllipse(F(centre.x - radius), F(centre.y - radius), F(2 * radius), F(2 * radius));
     auto brush = std::make_unique<gp::PathGradientBrush>(&circle);
     brush->SetCenterPoint(gp::PointF(F(centre.x), F(centre.y)));
-    brush->SetCenterColor(ColourOf(inner));
-    gp::Color surround = ColourOf(outer);
-    INT count = 1;
-    brush->SetSurroundColors(&surround, &count);
+    if (TwoEnds(stops)) {
+      brush->SetCenterColor(ColourOf(stops.front().colour));
+      gp::Color surround = ColourOf(stops.back().colour);
+      INT count = 1;
+      brush->SetSurroundColors(&surround, &count);
+    } else {
+      std::vector<gp::Color> colours;
+      std::vector<gp::REAL> positions;
+      for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) {
+        colours.push_back(ColourOf(stop->colour));
+        positions.push_back(F(1 - stop->at));
+      }
+      brush->SetInterpolationColors(colours.data(), positions.data(), static_cast<INT>(stops.size()));
+    }
     brush_ = std::move(brush);
   }
   void Line(GlyphPoint from, GlyphPoint to) override {
     if (pen_) g_.DrawLine(pen_.get(), F(from.x), F(from.y), F(to.x), F(to.y));
+  }
+  void Polyline(const std::vector<GlyphPoint>& points) override {
+    if (!pen_ || points.size() < 2) return;
+    std::vector<gp::PointF> pts;
+    for (const GlyphPoint& p : points) pts.emplace_back(F(p.x), F(p.y));
+    g_.DrawLines(pen_.get(), pts.data(), static_cast<INT>(pts.size()));
   }
   void Point(int x, int y) override {
     gp::SolidBrush dot(ColourOf(penColour_));
@@ -101,6 +139,11 @@ class GdiPlusCanvas : public GlyphCanvas {
 
  private:
   static gp::REAL F(double v) { return static_cast<gp::REAL>(v); }
+  // A gradient of one colour at each end and none between: GDI+'s own two
+  // colours, not interpolation colours.
+  static bool TwoEnds(const std::vector<GradientStop>& stops) {
+    return stops.size() == 2 && stops.front().at == 0 && stops.back().at == 1;
+  }
   void Draw(const gp::GraphicsPath& path) {
     if (brush_) g_.FillPath(brush_.get(), &path);
     if (pen_) g_.DrawPath(pen_.get(), &path);
@@ -112,11 +155,28 @@ class GdiPlusCanvas : public GlyphCanvas {
   GlyphColour penColour_;
 };
 
+// The pixels of a bitmap, top row first.
+Picture PixelsOf(gp::Bitmap& bitmap, int width, int height) {
+  Picture picture;
+  gp::BitmapData data;
+  gp::Rect all(0, 0, width, height);
+  if (bitmap.LockBits(&all, gp::ImageLockModeRead, PixelFormat32bppARGB, &data) != gp::Ok) return picture;
+  picture.width = width;
+  picture.height = height;
+  picture.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(picture.bgra.data() + static_cast<std::size_t>(y) * width * 4,
+                static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
+                static_cast<std::size_t>(width) * 4);
+  }
+  bitmap.UnlockBits(&data);
+  return picture;
+}
+
 }  // namespace
 
 Picture GlyphPicture(int index, UINT dpi) {
   StartGdiPlus();
-  Picture picture;
   const int size = Scale(16, dpi);
   gp::Bitmap bitmap(size, size, PixelFormat32bppARGB);
   {
@@ -130,65 +190,21 @@ Picture GlyphPicture(int index, UINT dpi) {
     GdiPlusCanvas canvas(g);
     ui::DrawGlyph(index, canvas);
   }
-  gp::BitmapData data;
-  gp::Rect all(0, 0, size, size);
-  if (bitmap.LockBits(&all, gp::ImageLockModeRead, PixelFormat32bppARGB, &data) != gp::Ok) return picture;
-  picture.width = size;
-  picture.height = size;
-  picture.bgra.resize(static_cast<std::size_t>(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    std::memcpy(picture.bgra.data() + static_cast<std::size_t>(y) * size * 4,
-                static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
-                static_cast<std::size_t>(size) * 4);
-  }
-  bitmap.UnlockBits(&data);
-  return picture;
+  return PixelsOf(bitmap, size, size);
 }
 
-Picture DefectiveCdPicture() {
+Picture DrawnPicture(ui::PictureId id) {
   StartGdiPlus();
-  constexpr int kWidth = 248, kHeight = 369;
-  gp::Bitmap bitmap(kWidth, kHeight, PixelFormat32bppARGB);
+  const ui::PictureSize size = ui::SizeOfPicture(id);
+  if (size.width == 0) return {};
+  gp::Bitmap bitmap(size.width, size.height, PixelFormat32bppARGB);
   {
     gp::Graphics g(&bitmap);
     g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
-    gp::LinearGradientBrush sky(gp::Point(0, 0), gp::Point(0, kHeight), gp::Color(255, 232, 214, 178),
-                                gp::Color(255, 250, 239, 216));
-    g.FillRectangle(&sky, 0, 0, kWidth, kHeight);
-    gp::GraphicsPath disc;
-    disc.AddEllipse(20, 40, 200, 200);
-    gp::PathGradientBrush shine(&disc);
-    shine.SetCenterPoint(gp::PointF(120, 140));
-    const gp::Color colours[] = {gp::Color(255, 150, 160, 190), gp::Color(255, 190, 200, 225),
-                                 gp::Color(255, 235, 235, 245)};
-    gp::REAL positions[] = {0.0F, 0.4F, 1.0F};
-    shine.SetInterpolationColors(colours, positions, 3);
-    g.FillPath(&shine, &disc);
-    gp::Pen rim(gp::Color(255, 110, 110, 130), 2);
-    g.DrawPath(&rim, &disc);
-    gp::SolidBrush hole(gp::Color(255, 250, 239, 216));
-    g.FillEllipse(&hole, 104, 124, 32, 32);
-    g.DrawEllipse(&rim, 104, 124, 32, 32);
-    const gp::PointF crack[] = {{60, 62}, {95, 110}, {82, 128}, {130, 175}, {118, 196}, {168, 236}};
-    gp::Pen red(gp::Color(255, 170, 30, 30), 4);
-    red.SetLineCap(gp::LineCapRound, gp::LineCapRound, gp::DashCapRound);
-    red.SetLineJoin(gp::LineJoinRound);
-    g.DrawLines(&red, crack, 6);
+    GdiPlusCanvas canvas(g);
+    ui::DrawPicture(id, canvas);
   }
-  Picture picture;
-  gp::BitmapData data;
-  gp::Rect all(0, 0, kWidth, kHeight);
-  if (bitmap.LockBits(&all, gp::ImageLockModeRead, PixelFormat32bppARGB, &data) != gp::Ok) return picture;
-  picture.width = kWidth;
-  picture.height = kHeight;
-  picture.bgra.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
-  for (int y = 0; y < kHeight; ++y) {
-    std::memcpy(picture.bgra.data() + static_cast<std::size_t>(y) * kWidth * 4,
-                static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
-                static_cast<std::size_t>(kWidth) * 4);
-  }
-  bitmap.UnlockBits(&data);
-  return picture;
+  return PixelsOf(bitmap, size.width, size.height);
 }
 
 }  // namespace veridon::win32

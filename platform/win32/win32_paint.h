@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/look.h"
 #include "platform/win32/win32.h"
 
 namespace veridon::win32 {
+
+// A colour of the windows' own look (platform/ui/look.h) as GDI takes it.
+constexpr COLORREF LookColour(ui::Rgb c) { return RGB(c.r, c.g, c.b); }
 
 // The largest scale, at most `dpi`, at which a window whose outer size at a
 // scale is outerAt(scale) fits into a work area of that size (never below

@@ -246,9 +246,8 @@ class W32Picture : public W32Control<ui::Picture, win32::PictureBox> {
   ui::PictureId Shown() const override { return shown_; }
   void SetPicture(ui::PictureId picture) override {
     shown_ = picture;
-    if (picture == ui::PictureId::Background) c_.SetPicture(BackgroundPicture());
-    if (picture == ui::PictureId::DefectiveCd) c_.SetPicture(DefectiveCdPicture());
-    if (picture == ui::PictureId::None) c_.SetPicture({});
+    // The background is a JPEG picture; the others are drawn (none: empty).
+    c_.SetPicture(picture == ui::PictureId::Background ? BackgroundPicture() : DrawnPicture(picture));
   }
 
  private:
@@ -459,7 +458,7 @@ class W32Form : public ui::Form {
       case ui::ControlKind::PictureLabel: {
         auto& n = form_->Add<ShadowLabel>(rect, caption, parent);
         add(n, nullptr);
-        entry.control = std::make_unique<W32Label<ui::Label, ShadowLabel>>(d, n, ShadowLabel::kShadowDepth);
+        entry.control = std::make_unique<W32Label<ui::Label, ShadowLabel>>(d, n, ui::look::kTitleShadowDepth);
         break;
       }
       case ui::ControlKind::Picture: {
@@ -490,7 +489,7 @@ class W32Form : public ui::Form {
         break;
       }
       case ui::ControlKind::Meter: {
-        auto& n = form_->Add<Meter>(rect, RGB(0, 255, 0), parent);
+        auto& n = form_->Add<Meter>(rect, LookColour(ui::look::kMeterFill), parent);
         add(n, std::make_unique<W32Meter>(d, n));
         break;
       }

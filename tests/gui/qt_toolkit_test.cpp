@@ -3,6 +3,7 @@
 #include "platform/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "search/SuchThemen.h"
 #include "search/SuchVolltext.h"
 #include "support/event_loop.h"
+#include "support/look_pixels.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 
@@ -216,6 +218,58 @@ TEST_F(QtToolkitTest, DrawnPictureIsThereWhenItsWindowAppears) {
   cd.SetPicture(ui::PictureId::None);
   form->Show();
   EXPECT_TRUE(PictureOf(*form, "cd").isNull());
+}
+
+// The windows' own look is the one platform/ui/look.h names: the link in its
+// colour and, under the mouse, in the other; the title's shadow in its grey,
+// its depth below and right of the text; the meter filled in its green.
+TEST_F(QtToolkitTest, TheOwnLookIsTheNamedOne) {
+  using K = ui::ControlKind;
+  ui::FormDesc desc;
+  desc.name = "frmLook";
+  desc.size = {300, 120};
+  desc.font = {.family = "Arial", .pixels = 11};
+  desc.background = ui::Colour::Rgb(255, 255, 255);
+  desc.controls = {
+      {.name = "link", .kind = K::LinkLabel, .rect = {8, 8, 0, 0}, .caption = "Help"},
+      {.name = "title", .kind = K::PictureLabel, .rect = {8, 30, 0, 0}, .caption = "Search Result",
+       .font = {.family = "Arial", .pixels = 24, .bold = true}, .colour = ui::Colour::Rgb(0, 0, 0)},
+      {.name = "meter", .kind = K::Meter, .rect = {8, 80, 200, 16}},
+  };
+  const std::unique_ptr<ui::Form> form = Kit().CreateForm(desc, nullptr);
+  form->Show();
+  auto extent = [](QWidget* w, ui::Rgb c) {
+    const QImage image = w->grab().toImage();
+    return test::ExtentOf(
+        image.width(), image.height(),
+        [&](int x, int y) {
+          const QColor p = image.pixelColor(x, y);
+          return ui::Rgb{static_cast<std::uint8_t>(p.red()), static_cast<std::uint8_t>(p.green()),
+                         static_cast<std::uint8_t>(p.blue())};
+        },
+        c);
+  };
+  QWidget* link = WidgetOf(*form, "link");
+  EXPECT_TRUE(extent(link, ui::look::kLink).any);
+  EXPECT_FALSE(extent(link, ui::look::kLinkHovered).any);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_TRUE(extent(link, ui::look::kLinkHovered).any);
+  EXPECT_FALSE(extent(link, ui::look::kLink).any);
+
+  QWidget* title = WidgetOf(*form, "title");
+  const test::ColourExtent shadow = extent(title, ui::look::kTitleShadow);
+  const test::ColourExtent text = extent(title, {0, 0, 0});
+  ASSERT_TRUE(shadow.any && text.any);
+  EXPECT_EQ(shadow.right - text.right, ui::look::kTitleShadowDepth);
+  EXPECT_EQ(shadow.bottom - text.bottom, ui::look::kTitleShadowDepth);
+
+  form->Get<ui::Meter>("meter").SetValue(50);
+  QWidget* meter = WidgetOf(*form, "meter");
+  const QImage filled = meter->grab().toImage();
+  EXPECT_EQ(filled.pixelColor(meter->width() / 4, meter->height() / 2), ToQColor(ui::look::kMeterFill));
+  EXPECT_NE(filled.pixelColor(meter->width() * 3 / 4, meter->height() / 2), ToQColor(ui::look::kMeterFill));
+  EXPECT_NE(filled.pixelColor(0, meter->height() / 2), ToQColor(ui::look::kMeterFill)) << "the border";
 }
 
 // ---- every event wired ----------------------------------------------------------

@@ -70,7 +70,7 @@ TEST_F(VerificationThreadTest, GoodCdShowsEveryStepAndHidesTheProgressWindow) {
   EXPECT_EQ(dialog.percents.back(), 105);
   EXPECT_EQ(dialog.Hinweis->Caption(), "Verifying installation....");
   const auto* meter = static_cast<qt::TOvcMeter*>(qt::WidgetOf(dialog.Form(), "Fortschritt"));
-  EXPECT_EQ(meter->FilledWidth(), meter->width() - 2 * qt::TOvcMeter::kBorder);
+  EXPECT_EQ(meter->FilledWidth(), meter->width() - 2 * ui::look::kMeterBorder);
 }
 
 TEST_F(VerificationThreadTest, TamperedCdFailsAndStillHidesTheProgressWindow) {

@@ -9,6 +9,7 @@
 
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_paint.h"
+#include "support/look_pixels.h"
 #include "tests/platform/win32/msaa_name.h"
 
 namespace veridon::win32 {
@@ -204,6 +205,91 @@ TEST(Win32Controls, AFieldOnThePictureKeepsItsBorder) {
   ReleaseDC(field.Handle(), dc);
   EXPECT_NE(edge, RGB(255, 0, 0)) << "the picture covers the field's border";
   EXPECT_NE(edge, CLR_INVALID);
+}
+
+// Paints the form and its controls now, as the screen shows them.
+void PaintNow(Form& form) {
+  RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+ui::Rgb PixelAt(HDC dc, int x, int y) {
+  const COLORREF c = GetPixel(dc, x, y);
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+// Where a colour lies in a control's client area as painted (copied at once:
+// a pixel at a time from the screen is slow under Wine).
+test::ColourExtent ExtentIn(const Control& control, ui::Rgb colour) {
+  RECT r;
+  GetClientRect(control.Handle(), &r);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = GetDC(control.Handle());
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* bgra = static_cast<const std::uint8_t*>(bits);
+  const test::ColourExtent e = test::ExtentOf(
+      r.right, r.bottom,
+      [&](int x, int y) {
+        const std::uint8_t* p = bgra + (static_cast<std::size_t>(y) * r.right + x) * 4;
+        return ui::Rgb{p[2], p[1], p[0]};
+      },
+      colour);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(control.Handle(), dc);
+  return e;
+}
+
+// The windows' own look is the one platform/ui/look.h names: the link in its
+// colour and, under the mouse, in the other; the title's shadow in its grey,
+// its depth below and right of the text; the meter filled in its green.
+TEST(Win32Controls, TheOwnLookIsTheNamedOne) {
+  if (HighContrast()) GTEST_SKIP() << "a high-contrast scheme draws these in the system's colours";
+  Form form(L"Veridon", Borderless());
+  auto& link = form.Add<LinkLabel>(Rect96{8, 8, 30, 13}, L"Help");
+  auto& title = form.Add<ShadowLabel>(Rect96{8, 30, 250, 32}, L"Search Result");
+  title.SetFont({L"Arial", 24, true});
+  title.SetTextColour(RGB(0, 0, 0));
+  auto& meter = form.Add<Meter>(Rect96{8, 80, 200, 16});
+  form.Show();
+  SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PaintNow(form);
+
+  EXPECT_TRUE(ExtentIn(link, ui::look::kLink).any);
+  EXPECT_FALSE(ExtentIn(link, ui::look::kLinkHovered).any);
+  SendMessageW(link.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  PaintNow(form);
+  EXPECT_TRUE(ExtentIn(link, ui::look::kLinkHovered).any);
+  EXPECT_FALSE(ExtentIn(link, ui::look::kLink).any);
+
+  const test::ColourExtent shadow = ExtentIn(title, ui::look::kTitleShadow);
+  const test::ColourExtent text = ExtentIn(title, {0, 0, 0});
+  ASSERT_TRUE(shadow.any && text.any);
+  EXPECT_EQ(shadow.right - text.right, ui::look::kTitleShadowDepth);
+  EXPECT_EQ(shadow.bottom - text.bottom, ui::look::kTitleShadowDepth);
+
+  meter.SetValue(50);
+  PaintNow(form);
+  HDC dc = GetDC(meter.Handle());
+  RECT r;
+  GetClientRect(meter.Handle(), &r);
+  EXPECT_EQ(PixelAt(dc, r.right / 4, r.bottom / 2), ui::look::kMeterFill);
+  EXPECT_NE(PixelAt(dc, r.right * 3 / 4, r.bottom / 2), ui::look::kMeterFill);
+  EXPECT_NE(PixelAt(dc, 0, r.bottom / 2), ui::look::kMeterFill) << "the border";
+  ReleaseDC(meter.Handle(), dc);
 }
 
 TEST(Win32Controls, LinkClickListDoubleClickMeterAndMenu) {
