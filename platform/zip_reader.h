@@ -23,16 +23,18 @@
 // What it refuses, with the message of the EZipError it raises:
 // - Opening (SetFileName, SetNativeFileName):
 //   "Cannot open archive "P": file not found": no file of that name, or a folder;
-//   ""P" is not a valid archive": an empty file, a device or pipe, no end
+//   ""P" is not a valid archive": an empty file, a device or pipe; no end
 //   record among its last 65,577 bytes (the longest comment and a ZIP64
-//   locator), a directory that its end record
-//   places outside the file or after its own end, a count or size that its
-//   headers do not fill exactly, more than one disk, a header without its
-//   signature or overrunning the directory, a name or comment flagged UTF-8
-//   that is none, malformed extra fields, a value marked as ZIP64 that its
-//   ZIP64 field lacks or a longer ZIP64 field that repeats other values, a
-//   malformed AES field; where more than one end record reads as a
-//   directory, a local header that disagrees with its directory entry;
+//   locator); a directory that would run past its end record (or its ZIP64
+//   end record), a ZIP64 locator pointing past itself or at no ZIP64 end
+//   record, a comment past the file's end; a count or size that its headers
+//   do not fill exactly; more than one disk; a header without its signature
+//   or overrunning the directory, a name or comment flagged UTF-8 that is
+//   none, malformed extra fields, a value marked as ZIP64 that its ZIP64
+//   field lacks or a longer ZIP64 field that repeats other values, a
+//   malformed AES field, an offset beyond what any file can hold; where more
+//   than one end record reads as a directory, none whose entries agree with
+//   their local headers and end before it;
 //   "Cannot open archive "P": <the system's reason>": the file cannot be
 //   opened or read.
 // - Extracting, where ExtractFiles raises "Cannot extract "N" from archive
