@@ -103,6 +103,18 @@ TEST_F(SampleTree, HoldsEveryDocumentTheMenuOpens) {
   EXPECT_FALSE(fs::exists(NativePath(Src(), kWordIndexFile)));
 }
 
+// The pictures, pages and PDFs are published alike: none may come out more
+// private than the others (an image library's own file creation did).
+TEST_F(SampleTree, GivesEveryFileTheSamePermissions) {
+  std::set<fs::perms> seen;
+  std::string example;
+  for (const auto& entry : fs::recursive_directory_iterator(Src())) {
+    if (!entry.is_regular_file()) continue;
+    if (seen.insert(entry.status().permissions()).second) example += entry.path().string() + "\n";
+  }
+  EXPECT_EQ(seen.size(), 1u) << "the first file of each kind of permissions:\n" << example;
+}
+
 TEST_F(SampleTree, HasAPageWithTitleAndAPdfForEveryProclamation) {
   for (const auto& n : ProclamationNumbers(20, 11)) {
     const std::string page = Read(RevelationPagePath(n));

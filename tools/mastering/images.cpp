@@ -14,17 +14,10 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
-#include "platform/ansi.h"
-#include "platform/output_file.h"
-
 namespace veridon::edition {
 namespace {
 
 constexpr int kTransparent = 255;  // palette index of the transparent colour
-
-ENativeFileError WriteError(const std::filesystem::path& path) {
-  return ENativeFileError("Cannot write " + MessagePath(path));
-}
 
 // Palette: 216 colours of a 6x6x6 cube, then 39 greys, then the transparent slot.
 ColorMapObject* MakePalette() {
@@ -88,10 +81,24 @@ Picture Draw(int width, int height, const std::function<void(cairo_t*)>& paint) 
   return pic;
 }
 
-void WriteGif(const std::filesystem::path& path, const Picture& picture) {
+namespace {
+
+// giflib's output callback: appends to the std::string in UserData.
+int AppendGifBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
+                                                   static_cast<std::size_t>(length));
+  return length;
+}
+
+}  // namespace
+
+// Encoded in memory: giflib's own file opening creates its files readable by
+// their owner alone, and these pictures are published with the pages.
+std::string GifBytes(const Picture& picture) {
+  std::string bytes;
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-  if (gif == nullptr) throw WriteError(path);
+  GifFileType* gif = EGifOpen(&bytes, &AppendGifBytes, &error);
+  if (gif == nullptr) throw std::runtime_error("GIF encoder: " + std::string(GifErrorString(error)));
   ColorMapObject* palette = MakePalette();
   bool ok = palette != nullptr;
   EGifSetGifVersion(gif, true);
@@ -109,17 +116,18 @@ void WriteGif(const std::filesystem::path& path, const Picture& picture) {
   }
   GifFreeMapObject(palette);
   if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-  if (!ok) throw WriteError(path);
+  if (!ok) throw std::runtime_error("GIF encoder: " + std::string(GifErrorString(error)));
+  return bytes;
 }
 
-void WriteJpeg(const std::filesystem::path& path, const Picture& picture, int quality) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw WriteError(path);
+std::string JpegBytes(const Picture& picture, int quality) {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file.get());
+  jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
   cinfo.image_height = static_cast<JDIMENSION>(picture.height);
   cinfo.input_components = 3;
@@ -140,8 +148,10 @@ void WriteJpeg(const std::filesystem::path& path, const Picture& picture, int qu
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
   jpeg_destroy_compress(&cinfo);
-  if (std::ferror(file.get()) != 0) throw WriteError(path);
+  std::free(buffer);
+  return bytes;
 }
 
 }  // namespace veridon::edition

@@ -1,10 +1,10 @@
 // The sample edition's pictures: drawn with cairo into memory and written as
-// GIF (giflib) or JPEG (libjpeg).
+// GIF (giflib) or JPEG (libjpeg) bytes, which the caller writes.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -21,11 +21,12 @@ struct Picture {
 // Draws a picture of the given size with a cairo drawing function.
 Picture Draw(int width, int height, const std::function<void(cairo_t*)>& paint);
 
-// GIF with a fixed 6x6x6 colour cube and grey ramp; pixels with alpha below
-// 128 become the transparent colour. std::runtime_error naming the file.
-void WriteGif(const std::filesystem::path& path, const Picture& picture);
+// The bytes of a GIF with a fixed 6x6x6 colour cube and grey ramp; pixels with
+// alpha below 128 become the transparent colour. std::runtime_error when the
+// encoder fails.
+std::string GifBytes(const Picture& picture);
 
-// Baseline JPEG (JFIF), alpha ignored.
-void WriteJpeg(const std::filesystem::path& path, const Picture& picture, int quality = 85);
+// The bytes of a baseline JPEG (JFIF), alpha ignored.
+std::string JpegBytes(const Picture& picture, int quality = 85);
 
 }  // namespace veridon::edition

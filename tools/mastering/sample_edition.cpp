@@ -166,13 +166,8 @@ void WritePictures(const fs::path& out) {
       {"09_data\\Images\\kw_top02.gif", 420, 32,
        [](cairo_t* cr) { PaintBanner(cr, 420, 32, "Help and Hints \xB7 Hilfe"); }},
   };
-  for (const auto& g : gifs) {
-    const fs::path path = NativePath(out, g.path);
-    fs::create_directories(path.parent_path());
-    WriteGif(path, Draw(g.w, g.h, g.paint));
-  }
-  const fs::path jpeg = NativePath(out, "07_HTML\\IMAGES\\dawn.jpg");
-  WriteJpeg(jpeg, Draw(480, 160, [](cairo_t* cr) {
+  for (const auto& g : gifs) WriteFile(NativePath(out, g.path), GifBytes(Draw(g.w, g.h, g.paint)));
+  WriteFile(NativePath(out, "07_HTML\\IMAGES\\dawn.jpg"), JpegBytes(Draw(480, 160, [](cairo_t* cr) {
               cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 160);
               cairo_pattern_add_color_stop_rgb(sky, 0, 0.15, 0.20, 0.45);
               cairo_pattern_add_color_stop_rgb(sky, 0.7, 0.95, 0.65, 0.35);
@@ -189,7 +184,7 @@ void WritePictures(const fs::path& out) {
               cairo_line_to(cr, 480, 160);
               cairo_close_path(cr);
               cairo_fill(cr);
-            }));
+            })));
 }
 
 // ---- HTML -----------------------------------------------------------------
