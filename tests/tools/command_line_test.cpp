@@ -309,6 +309,9 @@ TEST(Completion, OffersTheVerbsAndTheOptionsOfTheVerbTyped) {
       {"verify cd -", "--help --version --all --joliet --rock-ridge --json --verbose\n"},
       {"help s", "sample search\n"},
       {"--v", "--version\n"},
+      // An option's value before the verb is not taken for the verb.
+      {"--threads 8 ma", "master manifest\n"},
+      {"--threads 8 master --k", "--key\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Completions(c.typed), c.offered) << c.typed;
   // Every verb, the help and version verbs included.
