@@ -128,6 +128,7 @@ TEST_F(DiscImage, EachTreeIsCheckedAsItsReadersSeeIt) {
   const fs::path src = work.path() / "src";
   fs::copy(Src(), src, fs::copy_options::recursive);
   std::ofstream(src / "02_Contents" / "\xC3\x9C" "ber.txt") << "a name with an umlaut";
+  fs::permissions(src / "07_HTML" / "IMAGES" / "spacer.gif", fs::perms::owner_read | fs::perms::owner_write);
   const fs::path root = work.path() / "cd";
   MasterCd(src, root, Key());
   const struct {
