@@ -261,7 +261,7 @@ void TfrmMain::FormActivate() {
 void TfrmMain::FormClose() {
   formCloseRan_ = true;
   if (!Unzip_.FileName().empty()) Unzip_.SetFileName({});
-  std::filesystem::path tempDir;
+  NativePath tempDir;
   try {
     tempDir = GetTempDir();
   } catch (const std::exception&) {
@@ -269,7 +269,7 @@ void TfrmMain::FormClose() {
   }
   // Also catches print files that earlier runs left behind; one still open
   // elsewhere cannot be deleted and stays.
-  for (const std::filesystem::path& file : FindNativeFiles(tempDir, "kw*.pdf")) DeleteNativeFile(file);
+  for (const NativePath& file : FindNativeFiles(tempDir, "kw*.pdf")) DeleteNativeFile(file);
 }
 
 void TfrmMain::Timer1Timer() {

@@ -7,8 +7,8 @@
 
 namespace veridon {
 
-DocumentRequest MakeDocumentRequest(const std::filesystem::path& currentDir, std::string_view path) {
-  const std::filesystem::path full = ResolvePathIn(currentDir, path);
+DocumentRequest MakeDocumentRequest(const NativePath& currentDir, std::string_view path) {
+  const NativePath full = ResolvePathIn(currentDir, path);
   DocumentRequest request;
   // The folder is the full path up to its last separator; a path without a
   // folder of its own therefore lands in the current directory.

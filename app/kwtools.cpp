@@ -6,7 +6,7 @@
 
 namespace veridon {
 
-std::filesystem::path GetTempDir() { return SystemTempDir(); }
+NativePath GetTempDir() { return SystemTempDir(); }
 
 std::string AddBackslash(std::string_view path) {
   if (path.empty() || path.back() == '\\') return std::string(path);
@@ -17,12 +17,12 @@ std::string AddBackslash(std::string_view path) {
 
 std::string GetCurrentDirWithBackslash() { return GetCurrentDir() + "\\"; }
 
-bool IsCdRoot(const std::filesystem::path& folder) {
+bool IsCdRoot(const NativePath& folder) {
   return NativeFileExists(ResolvePathIn(folder, "registry.sig")) ||
          NativeFileExists(ResolvePathIn(folder, LoadResString(resDataFolder) + "\\data.zip"));
 }
 
-std::filesystem::path ChooseCdRoot(const std::filesystem::path& current, const std::filesystem::path& programFolder) {
+NativePath ChooseCdRoot(const NativePath& current, const NativePath& programFolder) {
   if (IsCdRoot(current) || programFolder.empty() || !IsCdRoot(programFolder)) return current;
   return programFolder;
 }

@@ -55,9 +55,9 @@ void ShowProclamation(std::string_view typedText) {
 void PrintProclamation(TAbUnZipper& unzip, std::string_view entryName) {
   if (entryName.empty() || !IsPlainName(entryName)) return;
   if (unzip.FindFile(entryName) < 0) return;
-  const std::filesystem::path tempDir = GetTempDir();
+  const NativePath tempDir = GetTempDir();
   unzip.ExtractFile(entryName);
-  const std::filesystem::path printFile = ResolvePathIn(tempDir, "kw" + std::string(entryName) + ".pdf");
+  const NativePath printFile = ResolvePathIn(tempDir, "kw" + std::string(entryName) + ".pdf");
   // Fails, unreported, when an earlier print left a file of that name: that
   // file is printed then.
   RenameNativeFile(ResolvePathIn(tempDir, entryName), printFile);

@@ -21,8 +21,8 @@ void FinaliseUnits() { veridon::ReleaseSearchIndexes(); }
 }  // namespace
 
 void EnterCdRoot() {
-  const std::filesystem::path current = CurrentFolder();
-  const std::filesystem::path root = ChooseCdRoot(current, ProgramFolder());
+  const NativePath current = CurrentFolder();
+  const NativePath root = ChooseCdRoot(current, ProgramFolder());
   if (root != current) SetCurrentFolder(root);
 }
 

@@ -105,7 +105,7 @@ bool CdPathStaysInside(std::string_view path) {
 }
 
 std::string DisplayPath(std::string_view path) {
-  const char native = static_cast<char>(std::filesystem::path::preferred_separator);
+  const char native = static_cast<char>(NativePath::preferred_separator);
   std::string shown(path);
   for (char& c : shown) {
     if (c == '\\' || c == '/') c = native;
@@ -123,21 +123,6 @@ std::string ExtractFileName(std::string_view path) {
   const std::size_t pos = path.find_last_of("\\/");
   if (pos == std::string_view::npos) return std::string(path);
   return std::string(path.substr(pos + 1));
-}
-
-bool SameFile(std::string_view a, std::string_view b) {
-  std::error_code ec;
-  const bool same = std::filesystem::equivalent(ResolvePath(a), ResolvePath(b), ec);
-  return !ec && same;
-}
-
-std::filesystem::path NativeFromText(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string NativeText(const std::filesystem::path& native) {
-  const std::u8string utf8 = native.u8string();
-  return std::string(utf8.begin(), utf8.end());
 }
 
 CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {

@@ -8,7 +8,7 @@
 // is taken. Everything above platform/ speaks these paths only.
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,11 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace veridon {
 
 // The native path for a path as above. Parts that cannot be found are kept as
 // written (so the result names where a new file would be created).
-std::filesystem::path ResolvePath(std::string_view path);
+NativePath ResolvePath(std::string_view path);
 
 // A file "exists" when it is found and is not a folder.
 bool FileExists(std::string_view path);
@@ -139,24 +141,31 @@ std::string GetCurrentDir();
 // current directory), resolved as ResolvePath resolves it. Below a folder the
 // path is always read as relative to it: a leading separator or a drive
 // ("C:x") does not lead elsewhere.
-std::filesystem::path ResolvePathIn(const std::filesystem::path& folder, std::string_view path);
+NativePath ResolvePathIn(const NativePath& folder, std::string_view path);
 // The current directory, and making a folder the current directory (false
 // when the system refuses).
-std::filesystem::path CurrentFolder();
-bool SetCurrentFolder(const std::filesystem::path& folder);
+NativePath CurrentFolder();
+bool SetCurrentFolder(const NativePath& folder);
 // The folder that holds the running program's file; empty when the system
 // does not say.
-std::filesystem::path ProgramFolder();
+NativePath ProgramFolder();
 // FileExists, DeleteFile, RenameFile and FindFiles for native paths. FindFiles
 // here matches the names as Windows-1252 (a letter outside it as "?") and
 // gives the full native paths of the entries found.
-bool NativeFileExists(const std::filesystem::path& path);
-bool DeleteNativeFile(const std::filesystem::path& path);
-bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to);
-std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& folder, std::string_view mask);
+bool NativeFileExists(const NativePath& path);
+bool DeleteNativeFile(const NativePath& path);
+bool RenameNativeFile(const NativePath& from, const NativePath& to);
+std::vector<NativePath> FindNativeFiles(const NativePath& folder, std::string_view mask);
+// Whether anything stands at a native path: a file, a folder, a link (not
+// followed, so a link to nothing counts).
+bool NativePathTaken(const NativePath& path);
+// What a native path names, links followed, and with size the size of a
+// regular file. Missing also when the system cannot say; errno then holds
+// its reason (ENOENT when nothing is there).
+CdEntryKind NativeEntryKind(const NativePath& path, std::uint64_t* size = nullptr);
 // A native path as Windows-1252 text for messages ("?" for a letter outside
 // the code page), with the system's own separator.
-std::string DisplayNativePath(const std::filesystem::path& path);
+std::string DisplayNativePath(const NativePath& path);
 
 // Whether c separates the parts of a path ("\", and "/" as well).
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
@@ -167,8 +176,8 @@ std::vector<std::string_view> SplitPathParts(std::string_view path);
 // Native paths as text, as CdLookup and WalkNativeTree give them: UTF-8
 // (on POSIX systems the file system's own bytes; on Windows what the wide
 // calls take, which a narrow path would read in another code page).
-std::filesystem::path NativeFromText(std::string_view utf8);
-std::string NativeText(const std::filesystem::path& native);
+NativePath NativeFromText(std::string_view utf8);
+std::string NativeText(const NativePath& native);
 
 // A path as the user's system writes it, for messages the user reads: every
 // "\" and "/" becomes the native separator ("/tmp/x/05_Veridon/data.zip" on

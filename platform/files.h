@@ -7,10 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -19,16 +20,16 @@ namespace veridon {
 // name is never replaced and a link there is never followed: EFileError
 // ("Cannot create file ..."). When writing fails the file is removed again
 // (EFileError "Cannot write file ...").
-void CreatePrivateFile(const std::filesystem::path& path, std::string_view bytes);
+void CreatePrivateFile(const NativePath& path, std::string_view bytes);
 
 // A new, empty folder inside `parent` whose name is `prefix` followed by a
 // unique suffix, open to its owner alone. EFileError when it cannot be made.
-std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, std::string_view prefix);
+NativePath CreateUniqueFolder(const NativePath& parent, std::string_view prefix);
 
 // Swaps two existing entries (files or folders) in one step, so that at no
 // moment either name is missing. False, with the system's reason, when the
 // system cannot (also where it has no such operation).
-bool ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b, std::string& reason);
+bool ExchangePaths(const NativePath& a, const NativePath& b, std::string& reason);
 
 // Memory taken from the system in whole pages, zero-filled, and given back to
 // it whole when the object goes. Unlike the allocator's memory, none of it
@@ -78,7 +79,7 @@ class TPages {
 // the system's reason in Error().
 class TReplacingFile {
  public:
-  explicit TReplacingFile(std::filesystem::path target);
+  explicit TReplacingFile(NativePath target);
   ~TReplacingFile();
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
@@ -90,7 +91,7 @@ class TReplacingFile {
 
  private:
   struct Handle;
-  std::filesystem::path target_;
+  NativePath target_;
   std::unique_ptr<Handle> handle_;
   std::string error_;
 };

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -16,7 +17,7 @@ namespace veridon {
 // same folder under any spelling of its path, a drive letter or a mapped
 // folder), as text fit for a file or object name. Empty when the system
 // cannot say.
-std::string DiscKey(const std::filesystem::path& root);
+std::string DiscKey(const NativePath& root);
 
 class TDiscClaim {
  public:
@@ -25,7 +26,7 @@ class TDiscClaim {
   // the user's private temporary folder, with a socket beside it on which
   // the running menu hears from later starts. Where the claim cannot be made
   // at all (no key, no private folder), the run goes on as the disc's menu.
-  explicit TDiscClaim(const std::filesystem::path& root);
+  explicit TDiscClaim(const NativePath& root);
   ~TDiscClaim();
   TDiscClaim(const TDiscClaim&) = delete;
   TDiscClaim& operator=(const TDiscClaim&) = delete;

@@ -9,8 +9,12 @@ namespace veridon {
 
 namespace {
 
-// libjpeg's default error handler ends the process; this one jumps back into
-// DecodeJpegRgb instead.
+// libjpeg's default error manager (jpeg_std_error) prints its messages and
+// ends the process on an error; this one jumps back into DecodeJpegRgb on an
+// error and prints nothing. It is filled here in full rather than by
+// jpeg_std_error, so that the library's message texts and their formatting
+// (the C library's formatted output, which nothing else in veridon.exe
+// needs) are not linked at all.
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf escape;
@@ -21,7 +25,20 @@ struct ErrorManager {
   std::longjmp(manager->escape, 1);
 }
 
-void OnMessage(j_common_ptr) {}  // warnings are not printed
+// A warning (level -1) is counted, as the default manager counts it; trace
+// messages (levels 0 and up) are dropped.
+void OnEmit(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
+
+void OnOutput(j_common_ptr) {}
+
+void OnFormat(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+
+void OnReset(j_common_ptr info) {
+  info->err->num_warnings = 0;
+  info->err->msg_code = 0;
+}
 
 // Everything that setjmp must not see change lives outside DecodeJpegRgb's frame.
 bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, std::string_view data, RgbPicture& picture) {
@@ -52,10 +69,13 @@ bool DecodeJpegRgb(std::string_view data, RgbPicture& picture) {
   picture = RgbPicture();
   if (data.empty()) return false;
   jpeg_decompress_struct info{};
-  ErrorManager errors{};
-  info.err = jpeg_std_error(&errors.base);
+  ErrorManager errors{};  // no trace level, no message tables
   errors.base.error_exit = OnError;
-  errors.base.output_message = OnMessage;
+  errors.base.emit_message = OnEmit;
+  errors.base.output_message = OnOutput;
+  errors.base.format_message = OnFormat;
+  errors.base.reset_error_mgr = OnReset;
+  info.err = &errors.base;
   const bool ok = Decode(info, errors, data, picture);
   jpeg_destroy_decompress(&info);
   if (!ok) picture = RgbPicture();

@@ -2,9 +2,10 @@
 // menu hands documents to the shell instead, platform/shell.h).
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -13,7 +14,7 @@ namespace veridon {
 // and error written to the new file `log`, and waits for it to end. Returns
 // its exit status, or -1 when it did not end normally. std::runtime_error
 // when it cannot be started.
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log);
+int RunProgram(const std::vector<std::string>& args, const NativePath& log);
 
 // Whether RunProgram would find the program `name` on the search path.
 bool ProgramFound(const std::string& name);
@@ -21,6 +22,6 @@ bool ProgramFound(const std::string& name);
 // Replaces this process by the program at `program` (a native path), with
 // the arguments args (args[0] is the name it runs under); buffered output is
 // flushed first. Returns only by std::runtime_error, when it cannot.
-[[noreturn]] void ReplaceProcess(const std::filesystem::path& program, const std::vector<std::string>& args);
+[[noreturn]] void ReplaceProcess(const NativePath& program, const std::vector<std::string>& args);
 
 }  // namespace veridon

@@ -16,8 +16,8 @@ void SetShell(std::unique_ptr<Shell> shell) {
   if (shell) Installed() = std::move(shell);
 }
 
-void RecordingShell::Execute(std::string_view verb, const std::filesystem::path& file,
-                             const std::filesystem::path& workingDir) {
+void RecordingShell::Execute(std::string_view verb, const NativePath& file,
+                             const NativePath& workingDir) {
   requests.push_back({std::string(verb), file, workingDir});
 }
 

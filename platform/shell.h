@@ -1,11 +1,12 @@
 // The desktop's verbs on a file: "open" and "print". The result is never examined.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -15,8 +16,8 @@ class Shell {
   // Carries out verb on file (a bare name, found in the working directory, or
   // a full path) with workingDir as the working directory, the window shown
   // normally. Both are native paths, handed to the system as they are.
-  virtual void Execute(std::string_view verb, const std::filesystem::path& file,
-                       const std::filesystem::path& workingDir) = 0;
+  virtual void Execute(std::string_view verb, const NativePath& file,
+                       const NativePath& workingDir) = 0;
 };
 
 // The shell installed for the process (the system's unless a test installed
@@ -31,12 +32,12 @@ class RecordingShell : public Shell {
  public:
   struct Request {
     std::string verb;
-    std::filesystem::path file;
-    std::filesystem::path workingDir;
+    NativePath file;
+    NativePath workingDir;
     bool operator==(const Request&) const = default;
   };
-  void Execute(std::string_view verb, const std::filesystem::path& file,
-               const std::filesystem::path& workingDir) override;
+  void Execute(std::string_view verb, const NativePath& file,
+               const NativePath& workingDir) override;
   std::vector<Request> requests;
 };
 

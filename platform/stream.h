@@ -4,12 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -45,7 +46,7 @@ class TFileStream : public TStream {
   TFileStream(std::string_view path, Mode mode);  // EFileError on failure
   // A file by its native path, already resolved (CdLookup); messages name it
   // as name.
-  TFileStream(const std::filesystem::path& native, std::string_view name, Mode mode);
+  TFileStream(const NativePath& native, std::string_view name, Mode mode);
   ~TFileStream() override;
   std::size_t Read(void* buffer, std::size_t count) override;
   void Write(const void* buffer, std::size_t count) override;
@@ -61,7 +62,11 @@ class TFileStream : public TStream {
   // Throws EFileError "<what> "<name>". <the system's reason for err>".
   [[noreturn]] void Fail(std::string_view what, int err) const;
 
+#if defined(_WIN32)
+  void* handle_ = nullptr;  // the file's HANDLE
+#else
   int fd_ = -1;
+#endif
   std::string name_;
   bool regular_ = false;  // opened with OpenRegular
   bool atEnd_ = false;    // regular_ and a read found the end (until a seek)

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+
+#include "platform/native_path.h"
 
 namespace veridon {
 
@@ -11,16 +12,16 @@ namespace veridon {
 // POSIX systems a folder of this user's own, "veridon-<uid>" under $TMPDIR
 // (or /tmp), created with mode 0700 and refused (EFileError) when it is a link
 // or belongs to someone else. Its name may hold any letter the system allows.
-std::filesystem::path SystemTempDir();
+NativePath SystemTempDir();
 
 // The folder in which SystemTempDir makes or finds its own, as it stands now
 // (POSIX: an absolute $TMPDIR, else /tmp; Windows: the system's temporary
 // path), native.
-std::filesystem::path TempBase();
+NativePath TempBase();
 // Makes `folder` (native) the base from now on, for this process and the
 // programs it starts: a tool run whose temporary files must not meet those
 // of another run.
-void SetTempBase(const std::filesystem::path& folder);
+void SetTempBase(const NativePath& folder);
 
 // A folder of one run's own inside `parent` (the temporary directory), for
 // files that no other process may hold, replace or delete while the run uses
@@ -33,18 +34,18 @@ void SetTempBase(const std::filesystem::path& folder);
 // folders in it) and the folder. EFileError when the folder cannot be made.
 class TRunFolder {
  public:
-  explicit TRunFolder(const std::filesystem::path& parent);
+  explicit TRunFolder(const NativePath& parent);
   ~TRunFolder();
   TRunFolder(const TRunFolder&) = delete;
   TRunFolder& operator=(const TRunFolder&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
+  const NativePath& Path() const { return path_; }
 
   // The name prefix of these folders.
   static constexpr const char* kPrefix = "veridon-run-";
 
  private:
-  std::filesystem::path path_;
+  NativePath path_;
   std::intptr_t lock_ = -1;  // the lock file's descriptor or handle
 };
 

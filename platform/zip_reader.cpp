@@ -120,7 +120,7 @@ class EntryData {
 }  // namespace
 
 struct TAbUnZipper::Impl {
-  std::filesystem::path baseDirectory;
+  NativePath baseDirectory;
   std::string fileName;
   std::string password;
   std::uint64_t maxEntrySize = 0;
@@ -139,17 +139,11 @@ struct TAbUnZipper::Impl {
     const std::string stored = archive->Name(index);
     const std::string bare = BareName(stored);
     if (bare.empty()) return "no file name";
-    const std::filesystem::path target = ResolvePathIn(baseDirectory, bare);
+    const NativePath target = ResolvePathIn(baseDirectory, bare);
     std::string failure = Copy(index, target);
     // A failed extraction leaves nothing under the entry's name, not even a
     // file left there by an earlier extraction.
-    if (!failure.empty()) {
-      std::error_code ec;
-      const std::filesystem::file_status status = std::filesystem::symlink_status(target, ec);
-      if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        std::filesystem::remove(target, ec);
-      }
-    }
+    if (!failure.empty()) DeleteNativeFile(target);
     return failure;
   }
 
@@ -178,7 +172,7 @@ struct TAbUnZipper::Impl {
     return check == static_cast<unsigned>(e.dosTime >> 8) || check == (e.crc >> 24);
   }
 
-  std::string Copy(std::size_t index, const std::filesystem::path& target) {
+  std::string Copy(std::size_t index, const NativePath& target) {
     const EntryInfo e = archive->Info(index);
     const bool encrypted = e.encryption != Encryption::None;
     if (encrypted && password.empty()) return RefusalText(Failed(Refusal::NoPassword));
@@ -311,7 +305,7 @@ struct TAbUnZipper::Impl {
 TAbUnZipper::TAbUnZipper() : impl_(std::make_unique<Impl>()) {}
 TAbUnZipper::~TAbUnZipper() { impl_->Close(); }
 
-void TAbUnZipper::SetBaseDirectory(std::filesystem::path dir) { impl_->baseDirectory = std::move(dir); }
+void TAbUnZipper::SetBaseDirectory(NativePath dir) { impl_->baseDirectory = std::move(dir); }
 const std::string& TAbUnZipper::FileName() const { return impl_->fileName; }
 void TAbUnZipper::SetPassword(std::string password) { impl_->password = std::move(password); }
 void TAbUnZipper::SetMaxEntrySize(std::uint64_t bytes) { impl_->maxEntrySize = bytes; }
@@ -320,25 +314,23 @@ namespace {
 
 // Opens the archive at native read-only and reads its directory; messages
 // name it as path.
-std::unique_ptr<ZipArchive> OpenArchiveAt(const std::filesystem::path& native, const std::string& path) {
+std::unique_ptr<ZipArchive> OpenArchiveAt(const NativePath& native, const std::string& path) {
   auto notFound = [&] { return EZipError("Cannot open archive " + QuotedPath(path) + ": file not found"); };
   auto invalid = [&] { return EZipError(QuotedPath(path) + " is not a valid archive"); };
   auto cannot = [&](const std::string& reason) {
     return EZipError("Cannot open archive " + QuotedPath(path) + ": " + reason);
   };
   if (!NativeFileExists(native)) throw notFound();
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(native, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) throw notFound();
-    throw cannot(ec.message());
+  std::uint64_t size = 0;
+  errno = 0;
+  const CdEntryKind kind = NativeEntryKind(native, &size);
+  if (kind == CdEntryKind::Missing) {
+    if (errno == ENOENT || errno == 0) throw notFound();
+    throw cannot(SystemReason(errno));
   }
   // Only a regular file is an archive (a device or a pipe is none), and an
   // empty file is none either.
-  if (!std::filesystem::is_regular_file(status)) throw invalid();
-  const std::uint64_t size = std::filesystem::file_size(native, ec);
-  if (ec) throw cannot(ec.message());
-  if (size == 0) throw invalid();
+  if (kind != CdEntryKind::File || size == 0) throw invalid();
   std::unique_ptr<TFileStream> stream;
   try {
     stream = std::make_unique<TFileStream>(native, path, TFileStream::Mode::OpenRegular);
@@ -399,7 +391,7 @@ void TAbUnZipper::SetFileName(std::string path) {
   impl_->fileName = std::move(path);
 }
 
-void TAbUnZipper::SetNativeFileName(const std::filesystem::path& native) {
+void TAbUnZipper::SetNativeFileName(const NativePath& native) {
   impl_->Close();
   if (native.empty()) return;
   std::string shown = DisplayNativePath(native);

@@ -59,12 +59,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/native_path.h"
 #include "platform/zip_format.h"
 
 namespace veridon {
@@ -79,13 +79,13 @@ class TAbUnZipper {
   TAbUnZipper& operator=(const TAbUnZipper&) = delete;
 
   // The folder into which entries are extracted, native.
-  void SetBaseDirectory(std::filesystem::path dir);
+  void SetBaseDirectory(NativePath dir);
   // Opens the archive and reads its directory (EZipError, above); an empty
   // name closes it.
   void SetFileName(std::string path);
   // The same for an archive by its native path (the temporary folder's
   // control archive); FileName() then gives it as Windows-1252 text.
-  void SetNativeFileName(const std::filesystem::path& native);
+  void SetNativeFileName(const NativePath& native);
   const std::string& FileName() const;
   // Starts opening the archive at path on a thread of its own, so that its
   // directory is read while the program does other work. The next SetFileName

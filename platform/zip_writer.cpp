@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <vector>
@@ -239,8 +238,7 @@ struct TZipWriter::Impl {
   void Discard() {
     if (!owned) return;
     owned.reset();
-    std::error_code ec;
-    std::filesystem::remove(ResolvePath(path), ec);
+    DeleteNativeFile(ResolvePath(path));
   }
 };
 

@@ -50,12 +50,6 @@ std::atomic<int> runningChecks{0};
 
 bool IsFolderKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
 
-// Anything at all at the path: a file, a folder or a link.
-bool PathTaken(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 // What stands where a file must be: nothing, or something that is no file.
 CheckFinding::Kind AbsentKind(CdEntryKind kind) {
   return kind == CdEntryKind::Missing || kind == CdEntryKind::Outside ? CheckFinding::Kind::Missing
@@ -420,7 +414,7 @@ void TCheckInstallation::Execute() {
   // menu on another disc, veridon-cd) can hold. A file or folder in the way
   // there blocks the run just as an undeletable leftover does.
   std::optional<TRunFolder> runFolder;
-  std::filesystem::path work = options_.workFolder;
+  NativePath work = options_.workFolder;
   try {
     if (work.empty()) {
       const auto temp = GetTempDir();
@@ -437,10 +431,10 @@ void TCheckInstallation::Execute() {
     TemporaryFolderFails(e.what());
     return;
   }
-  const std::filesystem::path archivePath = work / "registry.zip";
-  const std::filesystem::path manifestPath = work / "registry.raw";
-  for (const std::filesystem::path* path : {&archivePath, &manifestPath}) {
-    if (PathTaken(*path) && !DeleteNativeFile(*path)) {
+  const NativePath archivePath = work / "registry.zip";
+  const NativePath manifestPath = work / "registry.raw";
+  for (const NativePath* path : {&archivePath, &manifestPath}) {
+    if (NativePathTaken(*path) && !DeleteNativeFile(*path)) {
       DebugLog.MessageWithData("Critical Error! Unerasable file exists in temp directory!", DisplayNativePath(*path));
       Find(CheckFinding::Kind::TemporaryFolder, DisplayNativePath(*path));
       SetInstallationFailed();
@@ -464,7 +458,7 @@ void TCheckInstallation::Execute() {
   } catch (const EZipWriteError& e) {
     // The manifest could not be written out: nothing was checked.
     TemporaryFolderFails(e.what());
-    for (const std::filesystem::path* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
+    for (const NativePath* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
     return;
   } catch (const std::exception& e) {
     SetInstallationFailed();
@@ -476,13 +470,13 @@ void TCheckInstallation::Execute() {
     } else if (Findings.empty()) {
       Find(CheckFinding::Kind::NoManifest, "registry.sig", e.what());
     }
-    for (const std::filesystem::path* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
+    for (const NativePath* path : {&archivePath, &manifestPath}) DeleteNativeFile(*path);
   }
   // 10
   HideStatusDialog();
 }
 
-bool TCheckInstallation::DecryptControlFile(const std::filesystem::path& archivePath) {
+bool TCheckInstallation::DecryptControlFile(const NativePath& archivePath) {
   std::optional<TFileStream> archive;
   try {
     archive.emplace(archivePath, DisplayNativePath(archivePath), TFileStream::Mode::Create);
@@ -523,7 +517,7 @@ void TCheckInstallation::TemporaryFolderFails(const std::string& reason) {
   HideStatusDialog();
 }
 
-void TCheckInstallation::UnpackManifest(const std::filesystem::path& archivePath) {
+void TCheckInstallation::UnpackManifest(const NativePath& archivePath) {
   Report(resUnpackingFileInformation, 35);
   {
     // Only the manifest is unpacked, under its bare name, into the run's
@@ -540,7 +534,7 @@ void TCheckInstallation::UnpackManifest(const std::filesystem::path& archivePath
   if (!DeleteNativeFile(archivePath)) DebugLog.Message("Warning! Cannot delete " + DisplayNativePath(archivePath) + "!");
 }
 
-void TCheckInstallation::ReadManifest(const std::filesystem::path& manifestPath) {
+void TCheckInstallation::ReadManifest(const NativePath& manifestPath) {
   Report(resReadingFileInformation, 50);
   const std::string shown = DisplayNativePath(manifestPath);
   std::unique_ptr<TObject> object;

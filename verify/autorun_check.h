@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -17,6 +16,7 @@
 
 #include "formats/Containers.h"
 #include "platform/cdpath.h"
+#include "platform/native_path.h"
 #include "platform/stream.h"
 #include "verify/cdsource.h"
 
@@ -100,7 +100,7 @@ struct CheckOptions {
   // folder of the run's own inside the temporary directory (TRunFolder),
   // removed at the end of the run. A folder given here is used as it is and
   // kept.
-  std::filesystem::path workFolder{};
+  NativePath workFolder{};
 };
 
 class TCheckInstallation {
@@ -165,14 +165,14 @@ class TCheckInstallation {
  private:
   void Report(int resourceId, std::int32_t percent);
   // False when the archive could not be written (TemporaryFolderFails).
-  bool DecryptControlFile(const std::filesystem::path& archivePath);
-  void UnpackManifest(const std::filesystem::path& archivePath);
+  bool DecryptControlFile(const NativePath& archivePath);
+  void UnpackManifest(const NativePath& archivePath);
   // The run cannot write its files into the temporary folder: that says
   // nothing about the CD, which stays unchecked (InstallationFailed is not
   // set). A TemporaryFolder finding, the diagnostic, the main window told
   // (SetTemporaryFolderUnusable), the progress window hidden.
   void TemporaryFolderFails(const std::string& reason);
-  void ReadManifest(const std::filesystem::path& manifestPath);
+  void ReadManifest(const NativePath& manifestPath);
   void RunChecks();
   // The CD's paths, each folder resolved once per run.
   CdLookup& Cd();

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <list>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/ansi.h"
@@ -124,6 +126,25 @@ std::vector<std::string> FindFiles(std::string_view mask) {
   }
   return names;
 }
+
+bool NativePathTaken(const std::filesystem::path& path) { return Lexists(path); }
+
+CdEntryKind NativeEntryKind(const std::filesystem::path& path, std::uint64_t* size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return CdEntryKind::Missing;
+  if (size != nullptr) *size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return KindOf(st);
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(ResolvePath(a), ResolvePath(b), ec);
+  return !ec && same;
+}
+
+std::filesystem::path NativeFromText(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+
+std::string NativeText(const std::filesystem::path& native) { return native.string(); }
 
 // A link is deleted itself, never what it points to; a folder is not a file.
 bool DeleteNativeFile(const std::filesystem::path& path) {

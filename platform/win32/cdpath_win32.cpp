@@ -3,6 +3,8 @@
 // needs no search for a name of another case.
 #include "platform/cdpath.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -33,17 +35,17 @@ void ForEachFound(const std::wstring& pattern, const std::function<void(const WI
 
 }  // namespace
 
-std::filesystem::path ResolvePath(std::string_view path) { return std::filesystem::path(win32::WidePath(path)); }
+NativePath ResolvePath(std::string_view path) { return NativePath(win32::WidePath(path)); }
 
 // The texts are joined, so that no path ("C:x", "\x") leads out of the folder
 // as a drive or a root would.
-std::filesystem::path ResolvePathIn(const std::filesystem::path& folder, std::string_view path) {
+NativePath ResolvePathIn(const NativePath& folder, std::string_view path) {
   std::wstring joined = folder.wstring();
   if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') joined += L'\\';
-  return std::filesystem::path(joined + win32::WidePath(path));
+  return NativePath(joined + win32::WidePath(path));
 }
 
-bool NativeFileExists(const std::filesystem::path& path) {
+bool NativeFileExists(const NativePath& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -57,8 +59,8 @@ bool DirectoryExists(std::string_view path) {
 
 // Every name of the folder is listed and matched here rather than by the
 // system's own mask, which would also match the short 8.3 names.
-std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& folder, std::string_view mask) {
-  std::vector<std::filesystem::path> found;
+std::vector<NativePath> FindNativeFiles(const NativePath& folder, std::string_view mask) {
+  std::vector<NativePath> found;
   const std::wstring pattern = folder.empty() ? std::wstring(L"*") : (folder / L"*").wstring();
   ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
     if (MatchesMask(win32::Ansi(data.cFileName), mask)) found.push_back(folder / data.cFileName);
@@ -68,14 +70,14 @@ std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& 
 
 std::vector<std::string> FindFiles(std::string_view mask) {
   std::vector<std::string> names;
-  for (const std::filesystem::path& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
+  for (const NativePath& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
     names.push_back(win32::Ansi(file.filename().wstring()));
   }
   return names;
 }
 
 // A link is deleted itself, never what it points to; a folder is not a file.
-bool DeleteNativeFile(const std::filesystem::path& path) {
+bool DeleteNativeFile(const NativePath& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
   return DeleteFileW(path.c_str()) != 0;
@@ -85,13 +87,13 @@ bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(pat
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
 // also under a name of another letter case.
-bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool RenameNativeFile(const NativePath& from, const NativePath& to) {
   return MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) { return RenameNativeFile(ResolvePath(from), ResolvePath(to)); }
 
-std::filesystem::path CurrentFolder() {
+NativePath CurrentFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
@@ -106,22 +108,79 @@ std::filesystem::path CurrentFolder() {
 
 std::string GetCurrentDir() { return win32::Ansi(CurrentFolder().wstring()); }
 
-bool SetCurrentFolder(const std::filesystem::path& folder) { return SetCurrentDirectoryW(folder.c_str()) != 0; }
+bool SetCurrentFolder(const NativePath& folder) { return SetCurrentDirectoryW(folder.c_str()) != 0; }
 
-std::filesystem::path ProgramFolder() {
+NativePath ProgramFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     if (n < buffer.size()) {
       buffer.resize(n);
-      return std::filesystem::path(buffer).parent_path();
+      return NativePath(buffer).parent_path();
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-std::string DisplayNativePath(const std::filesystem::path& path) { return win32::Ansi(path.wstring()); }
+std::string DisplayNativePath(const NativePath& path) { return win32::Ansi(path.native()); }
+
+bool NativePathTaken(const NativePath& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+CdEntryKind NativeEntryKind(const NativePath& path, std::uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return CdEntryKind::Missing;
+  }
+  const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (size != nullptr) {
+    *size = folder ? 0 : (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  if (folder) return CdEntryKind::Folder;
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? CdEntryKind::Other : CdEntryKind::File;
+}
+
+namespace {
+
+// The volume and the file's index on it: what names one file whatever path
+// leads to it. False when the path opens nothing.
+bool FileIdentity(const NativePath& path, BY_HANDLE_FILE_INFORMATION& info) {
+  // No access asked for, only the attributes: also a file that another
+  // program holds open denying every access can be asked. A folder needs
+  // backup semantics to be opened at all.
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return known;
+}
+
+}  // namespace
+
+bool SameFile(std::string_view a, std::string_view b) {
+  BY_HANDLE_FILE_INFORMATION ia;
+  BY_HANDLE_FILE_INFORMATION ib;
+  if (!FileIdentity(ResolvePath(a), ia) || !FileIdentity(ResolvePath(b), ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// UTF-8 through the system's own conversion (a name with a lone surrogate,
+// which no UTF-8 can carry, gets U+FFFD in its place).
+NativePath NativeFromText(std::string_view utf8) { return NativePath(utf8); }
+
+std::string NativeText(const NativePath& native) {
+  const std::wstring& wide = native.native();
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
 
 }  // namespace veridon
 
@@ -143,7 +202,7 @@ CdLookup::~CdLookup() = default;
 
 CdEntryKind CdLookup::Look(std::string_view path, std::string& native) {
   const std::string key(path);
-  const std::filesystem::path file = ResolvePath(impl_->root.empty() ? key : impl_->root + "\\" + key);
+  const NativePath file = ResolvePath(impl_->root.empty() ? key : impl_->root + "\\" + key);
   const DWORD a = GetFileAttributesW(file.c_str());
   CdEntryKind kind = CdEntryKind::Missing;
   if (a != INVALID_FILE_ATTRIBUTES) {
@@ -165,7 +224,7 @@ std::vector<NativeFolderEntry> ListFolder(const std::wstring& folder) {
   ForEachFound(pattern, [&](const WIN32_FIND_DATAW& data) {
     const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    names.push_back({NativeText(std::filesystem::path(std::wstring_view(data.cFileName))), folderEntry});
+    names.push_back({NativeText(NativePath(data.cFileName)), folderEntry});
   });
   return names;
 }
@@ -174,7 +233,7 @@ void Walk(const std::wstring& folder, const std::function<bool(const NativeFolde
           const std::function<void()>& leave) {
   for (const NativeFolderEntry& entry : ListFolder(folder)) {
     if (!visit(entry) || !entry.realFolder) continue;
-    const std::wstring child = NativeFromText(entry.native).wstring();
+    const std::wstring child = NativeFromText(entry.native).native();
     Walk(folder.empty() ? child : folder + L"\\" + child, visit, leave);
     leave();
   }
@@ -184,7 +243,7 @@ void Walk(const std::wstring& folder, const std::function<bool(const NativeFolde
 
 void WalkNativeTree(const std::string& native, const std::function<bool(const NativeFolderEntry&)>& visit,
                     const std::function<void()>& leave) {
-  Walk(native.empty() ? std::wstring() : NativeFromText(native).wstring(), visit, leave);
+  Walk(native.empty() ? std::wstring() : NativeFromText(native).native(), visit, leave);
 }
 
 }  // namespace veridon

@@ -70,7 +70,7 @@ class DebugStringTransport : public DebugTransport {
       }
       if (lost > 0) {
         OutputDebugStringW(
-            (L"[Veridon] General Error: " + std::to_wstring(lost) + L" messages lost (queue full)\n").c_str());
+            (L"[Veridon] General Error: " + win32::Wide(std::to_string(lost)) + L" messages lost (queue full)\n").c_str());
       }
       if (!line.empty()) OutputDebugStringW(line.c_str());
     }

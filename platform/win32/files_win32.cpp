@@ -13,14 +13,15 @@
 namespace veridon {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + win32::Ansi(path.wstring()) + "\""; }
+std::string Quoted(const NativePath& path) { return "\"" + win32::Ansi(path.wstring()) + "\""; }
 
 // A name part that no other caller of this process or another gets at the
 // same moment: process id, a counter and the clock.
 std::wstring UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
   const unsigned long long ticks = GetTickCount64();
-  return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L"-" + std::to_wstring(ticks);
+  return win32::Wide(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + "-" +
+                     std::to_string(ticks));
 }
 
 bool WriteAll(HANDLE h, const char* data, std::size_t size) {
@@ -59,7 +60,7 @@ class OwnerOnly {
 
 // CREATE_NEW fails on any existing name, a link included, which is thus
 // never followed.
-void CreatePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
+void CreatePrivateFile(const NativePath& path, std::string_view bytes) {
   OwnerOnly security;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -74,10 +75,10 @@ void CreatePrivateFile(const std::filesystem::path& path, std::string_view bytes
   }
 }
 
-std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, std::string_view prefix) {
+NativePath CreateUniqueFolder(const NativePath& parent, std::string_view prefix) {
   OwnerOnly security;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path folder = parent / (win32::Wide(prefix) + UniqueSuffix());
+    const NativePath folder = parent / (win32::Wide(prefix) + UniqueSuffix());
     if (CreateDirectoryW(folder.c_str(), security.get())) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
       throw EFileError("Cannot create a temporary folder " + Quoted(folder) + ". " +
@@ -92,7 +93,7 @@ struct TReplacingFile::Handle {
   std::wstring path;  // the temporary name, empty once committed or never made
 };
 
-TReplacingFile::TReplacingFile(std::filesystem::path target) : target_(std::move(target)) {}
+TReplacingFile::TReplacingFile(NativePath target) : target_(std::move(target)) {}
 
 TReplacingFile::~TReplacingFile() {
   if (!handle_) return;
@@ -102,10 +103,10 @@ TReplacingFile::~TReplacingFile() {
 
 bool TReplacingFile::Open() {
   handle_ = std::make_unique<Handle>();
-  const std::filesystem::path folder = target_.parent_path();
+  const NativePath folder = target_.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path temp =
-        (folder.empty() ? std::filesystem::path(L".") : folder) / (L".veridon-extract-" + UniqueSuffix());
+    const NativePath temp =
+        (folder.empty() ? NativePath(L".") : folder) / (L".veridon-extract-" + UniqueSuffix());
     handle_->file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_->file != INVALID_HANDLE_VALUE) {
       handle_->path = temp.wstring();

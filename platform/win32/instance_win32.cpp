@@ -3,7 +3,8 @@
 // which a later start finds the window and brings it to the front.
 #include "platform/instance.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <string>
 
 #include "platform/win32/win32.h"
 
@@ -14,6 +15,13 @@ namespace {
 // (a menu started a moment before is still building its windows).
 constexpr ULONGLONG kWaitForWindowMs = 10000;
 constexpr DWORD kPollMs = 50;
+
+// Eight lower-case hexadecimal digits.
+std::string Hex8(DWORD value) {
+  std::string digits(8, '0');
+  for (std::size_t i = digits.size(); i-- > 0; value >>= 4) digits[i] = "0123456789abcdef"[value & 0xF];
+  return digits;
+}
 
 // Without waiting for the running menu's thread: a menu that does not
 // answer must not hold up the start that only wants to end.
@@ -26,7 +34,7 @@ void BringToFront(HWND window) {
 
 // The root folder's volume serial number and file index: the same folder
 // whether it is reached as "D:\" or through a mapped or substituted path.
-std::string DiscKey(const std::filesystem::path& root) {
+std::string DiscKey(const NativePath& root) {
   HANDLE h = CreateFileW(root.empty() ? L"." : root.c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -35,10 +43,7 @@ std::string DiscKey(const std::filesystem::path& root) {
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
   CloseHandle(h);
   if (!ok) return {};
-  char key[32];
-  std::snprintf(key, sizeof key, "%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,
-                info.nFileIndexLow);
-  return key;
+  return Hex8(info.dwVolumeSerialNumber) + "-" + Hex8(info.nFileIndexHigh) + Hex8(info.nFileIndexLow);
 }
 
 struct TDiscClaim::Impl {
@@ -56,7 +61,7 @@ struct TDiscClaim::Impl {
   }
 };
 
-TDiscClaim::TDiscClaim(const std::filesystem::path& root) : impl_(std::make_unique<Impl>()) {
+TDiscClaim::TDiscClaim(const NativePath& root) : impl_(std::make_unique<Impl>()) {
   const std::string key = DiscKey(root);
   if (key.empty()) return;
   const std::wstring name = L"Local\\Veridon-" + win32::Wide(key);

@@ -45,7 +45,7 @@ bool ProgramFound(const std::string& name) {
   return SearchPathW(nullptr, FromUtf8(name).c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
 }
 
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log) {
+int RunProgram(const std::vector<std::string>& args, const NativePath& log) {
   if (args.empty()) throw std::runtime_error("No program to run");
   std::wstring line;
   for (const std::string& a : args) {

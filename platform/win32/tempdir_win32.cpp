@@ -15,7 +15,7 @@ namespace veridon {
 // system ends it with "\"). The folder is the user's own; one that is a link
 // (a junction or symbolic link, which could lead the print files and the
 // control archive elsewhere) is refused, as is one that is not a folder.
-std::filesystem::path SystemTempDir() {
+NativePath SystemTempDir() {
   wchar_t buffer[MAX_PATH] = {};
   const DWORD n = GetTempPathW(MAX_PATH, buffer);
   if (n == 0 || n >= MAX_PATH) {
@@ -39,12 +39,12 @@ namespace {
 constexpr const wchar_t* kLockName = L".lock";
 
 // Removes the files (not the folders) of a folder.
-void RemoveFilesIn(const std::filesystem::path& folder) {
-  for (const std::filesystem::path& entry : FindNativeFiles(folder, "*")) DeleteNativeFile(entry);
+void RemoveFilesIn(const NativePath& folder) {
+  for (const NativePath& entry : FindNativeFiles(folder, "*")) DeleteNativeFile(entry);
 }
 
 // A real folder: a junction or link to one is not followed.
-bool IsRealFolder(const std::filesystem::path& path) {
+bool IsRealFolder(const NativePath& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0 && (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
@@ -52,8 +52,8 @@ bool IsRealFolder(const std::filesystem::path& path) {
 // The lock of a run that still runs is open with no sharing, so deleting it
 // fails; that of an ended run is deleted, and its folder then goes. A folder
 // without a lock is left alone: a run may be making it at this moment.
-void RemoveEndedRunFolders(const std::filesystem::path& parent) {
-  for (const std::filesystem::path& folder : FindNativeFiles(parent, std::string(TRunFolder::kPrefix) + "*")) {
+void RemoveEndedRunFolders(const NativePath& parent) {
+  for (const NativePath& folder : FindNativeFiles(parent, std::string(TRunFolder::kPrefix) + "*")) {
     if (!IsRealFolder(folder) || !DeleteFileW((folder / kLockName).c_str())) continue;
     RemoveFilesIn(folder);
     RemoveDirectoryW(folder.c_str());
@@ -62,10 +62,10 @@ void RemoveEndedRunFolders(const std::filesystem::path& parent) {
 
 }  // namespace
 
-TRunFolder::TRunFolder(const std::filesystem::path& parent) {
+TRunFolder::TRunFolder(const NativePath& parent) {
   RemoveEndedRunFolders(parent);
   path_ = CreateUniqueFolder(parent, kPrefix);
-  const std::filesystem::path lockPath = path_ / kLockName;
+  const NativePath lockPath = path_ / kLockName;
   // No sharing at all: nobody else may open it, nor delete it, while it is open.
   HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -707,7 +707,7 @@ void Meter::SetValue(int value) {
   const bool changed = value != value_;
   value_ = value;
   Invalidate();
-  if (changed) AnnotateValue(hwnd_, std::to_wstring(std::clamp(value, 0, 100)) + L"%");
+  if (changed) AnnotateValue(hwnd_, win32::Wide(std::to_string(std::clamp(value, 0, 100)) + "%"));
 }
 
 void Meter::Paint(HDC dc) {

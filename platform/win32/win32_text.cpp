@@ -26,7 +26,7 @@ std::string ErrorText(DWORD error) {
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"Error " + std::to_wstring(error);
+  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"Error " + Wide(std::to_string(error));
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   return Ansi(text);

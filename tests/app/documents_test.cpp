@@ -63,7 +63,7 @@ class OpenDocumentTest : public ::testing::Test {
 TEST_F(OpenDocumentTest, AsksTheShellToOpenTheBareNameInTheDocumentsFolder) {
   OpenDocument("02_Contents\\Content.pdf");
   OpenDocument("setup.exe");
-  const std::filesystem::path root = CurrentFolder();
+  const NativePath root = CurrentFolder();
   ASSERT_EQ(cd_.Shell().requests.size(), 2u);
   EXPECT_EQ(cd_.Shell().requests[0], (RecordingShell::Request{"open", "Content.pdf", root / "02_Contents" / ""}));
   EXPECT_EQ(cd_.Shell().requests[1], (RecordingShell::Request{"open", "setup.exe", root / ""}));

@@ -43,7 +43,7 @@ TEST_P(ChooseCdRootTest, TheCurrentDirectoryUnlessOnlyTheProgramsFolderHoldsTheC
   const fs::path program = folder.path() / u8"光盘 Δίσκος";
   Hold(current, c.currentHolds);
   Hold(program, c.programHolds);
-  const fs::path chosen = ChooseCdRoot(current, c.programFolderKnown ? program : fs::path());
+  const fs::path chosen(ChooseCdRoot(current, c.programFolderKnown ? program : fs::path()));
   EXPECT_EQ(chosen, c.programChosen ? program : current);
 }
 

@@ -68,7 +68,8 @@ TEST_P(ShowProclamationTest, OpensThePageOrSaysItIsMissing) {
     EXPECT_EQ(r.verb, "open");
     EXPECT_EQ(r.file, r.file.filename()) << "a bare name in its folder";
     // The page on the CD, however its name is written there.
-    EXPECT_TRUE(std::filesystem::equivalent(r.workingDir / r.file, cd_.Root() / test::CdTree::Native(c.existingPage)));
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(r.workingDir / r.file),
+                                            cd_.Root() / test::CdTree::Native(c.existingPage)));
     EXPECT_EQ(r.workingDir, test::OpenRequest(c.openedPage).workingDir);
     EXPECT_TRUE(cd_.Dialogs().boxes.empty());
     return;

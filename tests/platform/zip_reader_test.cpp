@@ -89,7 +89,7 @@ class LibzipUnZipper {
   void SetFileName(const std::string& path) {
     Close();
     if (!FileExists(path)) throw EZipError("Cannot open archive " + QuotedPath(path) + ": file not found");
-    const fs::path native = ResolvePath(path);
+    const fs::path native(ResolvePath(path));
     std::error_code sizeError;
     if (fs::file_size(native, sizeError) == 0 && !sizeError) throw EZipError(QuotedPath(path) + " is not a valid archive");
     int error = 0;
@@ -150,7 +150,7 @@ class LibzipUnZipper {
     if (bare.empty()) return "no file name";
     std::string dir = base_;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += "\\";
-    const fs::path target = ResolvePath(dir + bare);
+    const fs::path target(ResolvePath(dir + bare));
     const std::string failure = Copy(static_cast<zip_uint64_t>(i), target);
     if (!failure.empty()) {
       std::error_code ec;

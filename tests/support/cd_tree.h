@@ -64,7 +64,7 @@ class CdTree {
   // The CD root's native path.
   std::filesystem::path Root() const { return root_; }
   // The program's temporary folder (what GetTempDir names), native.
-  std::filesystem::path TempDir() const { return SystemTempDir(); }
+  std::filesystem::path TempDir() const { return std::filesystem::path(SystemTempDir()); }
 
   // Writes a file at a CD path ("05_Veridon\data.zip"), creating its folders.
   std::filesystem::path Write(std::string_view cdPath, std::string_view bytes = "x") const {

@@ -22,7 +22,7 @@ namespace veridon::test {
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "veridon-test") {
-    path_ = CreateUniqueFolder(std::filesystem::temp_directory_path(), prefix + "-");
+    path_ = std::filesystem::path(CreateUniqueFolder(std::filesystem::temp_directory_path(), prefix + "-"));
   }
   ~TempFolder() {
     std::error_code ec;

@@ -196,7 +196,7 @@ class CdTest : public ::testing::Test {
   fs::path Cd(const std::string& cdPath) const { return CdFile(cd_, cdPath); }
   // The temporary directory that the verification makes its run's folder in.
   // Without its trailing separator, so that parent_path() is the folder above.
-  static fs::path TempDir() { return GetTempDir().parent_path(); }
+  static fs::path TempDir() { return fs::path(GetTempDir().parent_path()); }
   // The names in it: none once a run has ended, which removes its folder.
   static std::vector<std::string> TempEntries() {
     std::vector<std::string> names;

@@ -81,14 +81,14 @@ TEST_F(AnyFolderTest, VerifiesOpensPrintsAndClearsUp) {
   Rec<RecordingPushButton>(window->btnContent).Click();
   ASSERT_EQ(cd_.Shell().requests.size(), 1u);
   const RecordingShell::Request& open = cd_.Shell().requests[0];
-  EXPECT_TRUE(fs::equivalent(open.workingDir / open.file, cd_.Root() / "02_Contents" / "Content.pdf"));
+  EXPECT_TRUE(fs::equivalent(fs::path(open.workingDir / open.file), cd_.Root() / "02_Contents" / "Content.pdf"));
 
   Rec<RecordingPushButton>(window->btnPrintRevelation).Click();
   ASSERT_EQ(cd_.Shell().requests.size(), 2u);
   const RecordingShell::Request& print = cd_.Shell().requests[1];
   EXPECT_EQ(print.verb, "print");
   EXPECT_EQ(print.workingDir, cd_.TempDir());
-  EXPECT_EQ(test::CdTree::Read(print.file), "%PDF 0182");
+  EXPECT_EQ(test::CdTree::Read(fs::path(print.file)), "%PDF 0182");
   EXPECT_THAT(Entries(cd_.TempDir()), ::testing::ElementsAre("kw0182.pdf"));
 
   window->Form().Close();

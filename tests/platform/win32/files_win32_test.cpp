@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 #include "platform/cdpath.h"
 #include "platform/stream.h"
@@ -86,11 +88,43 @@ TEST(Win32Files, FileStreamsAreBinaryAndNameTheFileOnFailure) {
   EXPECT_EQ(in.Read(buffer, sizeof buffer), 3u);
   EXPECT_EQ(std::string(buffer, 3), std::string("b\x1A" "c", 3));
   try {
+    errno = 0;
     TFileStream missing("none\\there.od", TFileStream::Mode::OpenRead);
     ADD_FAILURE() << "opened a missing file";
   } catch (const EFileError& e) {
     EXPECT_NE(std::string(e.what()).find("Cannot open file \"none\\there.od\""), std::string::npos) << e.what();
+    EXPECT_EQ(errno, ENOENT) << "the archive reader tells a missing file by it";
   }
+}
+
+TEST(Win32Files, FileStreamSizeChangesKeepThePosition) {
+  Win32Folder cd(true);
+  TFileStream file("size.bin", TFileStream::Mode::Create);
+  file.Write("abcdef", 6);
+  file.Seek(2, SeekOrigin::Begin);
+  file.SetSize(4);
+  EXPECT_EQ(file.Seek(0, SeekOrigin::Current), 2);
+  file.SetSize(6);
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string("cd\0\0", 4)) << "a file made longer reads zeros";
+}
+
+// OpenRegular opens files on a disk only: a pipe or a device under a file's
+// name is refused, and opening never waits on one.
+TEST(Win32Files, OpenRegularRefusesPipesAndDevices) {
+  const std::wstring pipeName = L"\\\\.\\pipe\\veridon-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  for (const std::wstring& path : {pipeName, std::wstring(L"NUL")}) {
+    try {
+      TFileStream stream(NativePath(path), "device", TFileStream::Mode::OpenRegular);
+      ADD_FAILURE() << "opened " << win32::Ansi(path);
+    } catch (const EFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("Not a regular file"), std::string::npos) << e.what();
+    }
+  }
+  CloseHandle(pipe);
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ TEST(Win32Shell, OpenFindsABareNameInTheWorkingDirectory) {
   folder.Write(std::filesystem::path(L"Dokumente \u00C4") / L"0182.vdtest", "page");
   const std::filesystem::path out = folder.path() / L"opened.txt";
   TestFileType type(L"cmd.exe /c echo %1> \"" + out.wstring() + L"\"");
-  const std::string workingDir = win32::Ansi(docs.wstring()) + "\\";
-  MakeSystemShell()->Execute("open", "0182.vdtest", workingDir);
+  MakeSystemShell()->Execute("open", "0182.vdtest", docs.wstring() + L"\\");
   const std::string opened = WaitForFile(out);
   EXPECT_NE(opened.find("0182.vdtest"), std::string::npos) << opened;
   EXPECT_NE(opened.find("Dokumente"), std::string::npos) << "the working directory's file, not a bare name: " << opened;

@@ -61,12 +61,12 @@ TEST(Win32RunFolder, EndedRunsFoldersGoRunningOnesStay) {
   std::filesystem::path own;
   {
     TRunFolder running(temp.path());
-    own = running.Path();
+    own = std::filesystem::path(running.Path());
     EXPECT_FALSE(std::filesystem::exists(ended));
-    temp.Write(running.Path() / "registry.zip");
+    temp.Write(std::filesystem::path(running.Path() / "registry.zip"));
     TRunFolder next(temp.path());
     EXPECT_NE(next.Path(), running.Path());
-    EXPECT_TRUE(std::filesystem::exists(running.Path() / "registry.zip"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(running.Path() / "registry.zip")));
   }
   EXPECT_FALSE(std::filesystem::exists(own));
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
@@ -92,9 +92,9 @@ TEST(Win32DiscClaim, TheSameFolderUnderAnotherSpellingIsTheSameDisc) {
 // 256 pixels for the large views (a PNG image, as Windows keeps those) beside
 // the small ones, and version information that names the licence.
 TEST(Win32Program, IconLayersAndVersionInformation) {
-  const std::filesystem::path program = ProgramFolder().parent_path() / L"veridon.exe";
+  const NativePath program = ProgramFolder().parent_path() / L"veridon.exe";
   HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(image, nullptr) << program;
+  ASSERT_NE(image, nullptr) << program.native();
   HRSRC group = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   ASSERT_NE(group, nullptr);
   auto* directory = static_cast<BYTE*>(LockResource(LoadResource(image, group)));
