@@ -25,10 +25,8 @@
 #include <malloc.h>
 #endif
 
-#include "app/autorun_main.h"
+#include "bench/menu_windows.h"
 #include "search/SuchVolltext.h"
-#include "verify/autorun_error.h"
-#include "verify/autorun_status.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/ui/toolkit.h"
 
@@ -48,17 +46,14 @@ int main(int argc, char* argv[]) {
   veridon::ui::SetToolkit(std::make_unique<veridon::qt::QtToolkit>());
   fontConfiguration.join();
   veridon::ui::Toolkit& toolkit = veridon::ui::GetToolkit();
-  const std::unique_ptr<veridon::ui::Form> main = toolkit.CreateForm(veridon::TfrmMain::Layout(), nullptr);
-  const std::unique_ptr<veridon::ui::Form> progress = toolkit.CreateForm(veridon::TfrmStatusDialog::Layout(), nullptr);
-  progress->Show();
-  const std::unique_ptr<veridon::ui::Form> error = toolkit.CreateForm(veridon::TfrmError::Layout(), nullptr);
-  main->Show();
+  const veridon::bench::MenuWindows windows = veridon::bench::ShowMenuWindows(toolkit);
+  veridon::ui::Form* const main = windows.main.get();
   std::unique_ptr<veridon::ui::Form> resultWindow;
   if (results != nullptr) {
     // Enter in the full-text field opens the result window, as a search there does.
     main->Get<veridon::ui::Edit>("SucheVolltext").OnKeyPress = [&](char key) {
       if (key != 13 || resultWindow) return;
-      resultWindow = toolkit.CreateForm(veridon::TfrmSuchVolltext::Layout(), main.get());
+      resultWindow = toolkit.CreateForm(veridon::TfrmSuchVolltext::Layout(), main);
       auto& list = resultWindow->Get<veridon::ui::ListBox>("BegriffBox");
       std::ifstream lines(results);
       for (std::string line; std::getline(lines, line);) list.Add(line);
