@@ -125,6 +125,26 @@ std::string ExtractFileName(std::string_view path) {
   return std::string(path.substr(pos + 1));
 }
 
+// The CD-path calls through their native twins, alike on every system.
+
+bool FileExists(std::string_view path) { return NativeFileExists(ResolvePath(path)); }
+
+bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(path)); }
+
+// Resolving the destination finds a file that differs only in letter case,
+// which counts as the same name and so is never replaced.
+bool RenameFile(std::string_view from, std::string_view to) {
+  return RenameNativeFile(ResolvePath(from), ResolvePath(to));
+}
+
+std::vector<std::string> FindFiles(std::string_view mask) {
+  std::vector<std::string> names;
+  for (const NativePath& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
+    names.push_back(DisplayNativePath(file.filename()));
+  }
+  return names;
+}
+
 CdEntryKind CdLookup::Kind(std::string_view path, std::string* native) {
   if (native != nullptr) native->clear();
   if (!CdPathStaysInside(path)) return CdEntryKind::Outside;

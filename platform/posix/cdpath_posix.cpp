@@ -100,8 +100,6 @@ bool NativeFileExists(const std::filesystem::path& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool FileExists(std::string_view path) { return NativeFileExists(ResolvePath(path)); }
-
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return StatOf(path, st) && S_ISDIR(st.st_mode);
@@ -117,14 +115,6 @@ std::vector<std::filesystem::path> FindNativeFiles(const std::filesystem::path& 
     if (MatchesMask(Utf8ToAnsi(raw), mask)) found.push_back(folder / std::string(raw));
   }
   return found;
-}
-
-std::vector<std::string> FindFiles(std::string_view mask) {
-  std::vector<std::string> names;
-  for (const std::filesystem::path& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
-    names.push_back(Utf8ToAnsi(file.filename().string()));
-  }
-  return names;
 }
 
 bool NativePathTaken(const std::filesystem::path& path) { return Lexists(path); }
@@ -153,8 +143,6 @@ bool DeleteNativeFile(const std::filesystem::path& path) {
   return unlink(path.c_str()) == 0;
 }
 
-bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(path)); }
-
 bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -166,12 +154,6 @@ bool RenameNativeFile(const std::filesystem::path& from, const std::filesystem::
     return false;
   }
   return true;
-}
-
-// Resolving the destination finds a file that differs only in letter case,
-// which counts as the same name and so is never replaced.
-bool RenameFile(std::string_view from, std::string_view to) {
-  return RenameNativeFile(ResolvePath(from), ResolvePath(to));
 }
 
 struct CdLookup::Folder {

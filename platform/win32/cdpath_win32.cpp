@@ -50,8 +50,6 @@ bool NativeFileExists(const NativePath& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool FileExists(std::string_view path) { return NativeFileExists(ResolvePath(path)); }
-
 bool DirectoryExists(std::string_view path) {
   const DWORD a = AttributesOf(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -68,14 +66,6 @@ std::vector<NativePath> FindNativeFiles(const NativePath& folder, std::string_vi
   return found;
 }
 
-std::vector<std::string> FindFiles(std::string_view mask) {
-  std::vector<std::string> names;
-  for (const NativePath& file : FindNativeFiles(ResolvePath(ExtractFilePath(mask)), ExtractFileName(mask))) {
-    names.push_back(win32::Ansi(file.filename().wstring()));
-  }
-  return names;
-}
-
 // A link is deleted itself, never what it points to; a folder is not a file.
 bool DeleteNativeFile(const NativePath& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
@@ -83,15 +73,11 @@ bool DeleteNativeFile(const NativePath& path) {
   return DeleteFileW(path.c_str()) != 0;
 }
 
-bool DeleteFile(std::string_view path) { return DeleteNativeFile(ResolvePath(path)); }
-
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
 // also under a name of another letter case.
 bool RenameNativeFile(const NativePath& from, const NativePath& to) {
   return MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
 }
-
-bool RenameFile(std::string_view from, std::string_view to) { return RenameNativeFile(ResolvePath(from), ResolvePath(to)); }
 
 NativePath CurrentFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
