@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 
 namespace veridon {
 namespace {
@@ -21,6 +22,8 @@ std::int64_t ClampedSeek(std::int64_t base, std::int64_t offset) {
 }  // namespace
 
 // ---------------------------------------------------------------- TFileStream
+
+TFileStream::TFileStream(std::string_view path, Mode mode) : TFileStream(ResolvePath(path), path, mode) {}
 
 // "Cannot open file "<name>". <reason>" and its relatives: the name as the
 // caller gave it, the reason from the system.

@@ -54,7 +54,7 @@ class TFileStream : public TStream {
   void SetSize(std::int64_t size) override;
 
  private:
-  void Open(const std::string& native, Mode mode);
+  void Open(const NativePath& native, Mode mode);
   // One system read or write of at most count bytes (EFileError on failure);
   // ReadSome returns 0 at the end of the file.
   std::size_t ReadSome(char* buffer, std::size_t count);

@@ -6,19 +6,16 @@
 
 #include <cerrno>
 
-#include "platform/cdpath.h"
 
 namespace veridon {
 
 // ---------------------------------------------------------------- TFileStream
 
-TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) { Open(ResolvePath(path).string(), mode); }
-
-TFileStream::TFileStream(const std::filesystem::path& native, std::string_view name, Mode mode) : name_(name) {
-  Open(native.string(), mode);
+TFileStream::TFileStream(const NativePath& native, std::string_view name, Mode mode) : name_(name) {
+  Open(native, mode);
 }
 
-void TFileStream::Open(const std::string& native, Mode mode) {
+void TFileStream::Open(const NativePath& native, Mode mode) {
   int flags = O_RDWR | O_CREAT | O_TRUNC;
   if (mode == Mode::OpenRead) flags = O_RDONLY;
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.

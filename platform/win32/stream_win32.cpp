@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/cdpath.h"
 #include "platform/stream.h"
 #include "platform/win32/win32.h"
 
@@ -63,25 +62,22 @@ HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
 
 }  // namespace
 
-TFileStream::TFileStream(std::string_view path, Mode mode) : name_(path) { Open(NativeText(ResolvePath(path)), mode); }
-
 TFileStream::TFileStream(const NativePath& native, std::string_view name, Mode mode) : name_(name) {
-  Open(NativeText(native), mode);
+  Open(native, mode);
 }
 
-void TFileStream::Open(const std::string& native, Mode mode) {
-  const std::wstring wide = NativeFromText(native).native();
+void TFileStream::Open(const NativePath& native, Mode mode) {
   const bool create = mode == Mode::Create;
   if (!create) {
     // A folder is no file to read; with OpenRegular neither is a device.
-    const DWORD a = GetFileAttributesW(wide.c_str());
+    const DWORD a = GetFileAttributesW(native.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) Fail("Cannot open file", EISDIR);
     if (mode == Mode::OpenRegular && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE) != 0) {
       throw EFileError("Cannot open file \"" + name_ + "\". Not a regular file");
     }
   }
   // Shared for reading and writing, as the C runtime opens files.
-  const HANDLE h = CreateFileW(wide.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+  const HANDLE h = CreateFileW(native.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail(create ? "Cannot create file" : "Cannot open file", LastErrno());
