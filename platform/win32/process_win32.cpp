@@ -7,14 +7,6 @@
 namespace veridon {
 namespace {
 
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
 // One argument quoted as the C runtime splits a command line: backslashes are
 // doubled only in front of a quote.
 void AppendQuoted(std::wstring& line, const std::wstring& arg) {
@@ -42,7 +34,7 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
 
 bool ProgramFound(const std::string& name) {
   wchar_t found[MAX_PATH];
-  return SearchPathW(nullptr, FromUtf8(name).c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
+  return SearchPathW(nullptr, NativePath(name).c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
 }
 
 int RunProgram(const std::vector<std::string>& args, const NativePath& log) {
@@ -50,7 +42,7 @@ int RunProgram(const std::vector<std::string>& args, const NativePath& log) {
   std::wstring line;
   for (const std::string& a : args) {
     if (!line.empty()) line += L' ';
-    AppendQuoted(line, FromUtf8(a));
+    AppendQuoted(line, NativePath(a).native());
   }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
