@@ -167,7 +167,7 @@ struct SearchIndex::Placed {
   std::uint32_t ValueStart(std::size_t position) const {
     const std::uint32_t start = starts[position];
     if (keysInScan) return start;
-    // Within the file of at most IndexFile::kMaxSize bytes (TextAt checks the rest).
+    // Within a file below 4 GiB, the only ones read in place (TextAt checks the rest).
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{start} + LengthAt(start) + 6, UINT32_MAX));
   }
 };
