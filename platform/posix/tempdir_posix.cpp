@@ -81,21 +81,28 @@ namespace {
 constexpr const char* kLockName = ".lock";
 constexpr const char* kNewPrefix = "veridon-new-";
 
-// Removes the files (not the folders) of the folder open at fd.
-void RemoveFilesIn(int fd) {
+// The names in the folder open at fd but "." and "..", read through a
+// descriptor of its own (fd stays where it is, for the calls made with it).
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
   const int listing = dup(fd);
-  if (listing < 0) return;
+  if (listing < 0) return names;
   DIR* d = fdopendir(listing);
   if (d == nullptr) {
     close(listing);
-    return;
+    return names;
   }
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    unlinkat(fd, e->d_name, 0);  // refused for a folder, which stays
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   closedir(d);
+  return names;
+}
+
+// Removes the files (not the folders) of the folder open at fd.
+void RemoveFilesIn(int fd) {
+  for (const std::string& name : NamesIn(fd)) unlinkat(fd, name.c_str(), 0);  // refused for a folder, which stays
 }
 
 // A run folder whose lock nobody holds belongs to a run that has ended: its
@@ -122,14 +129,9 @@ void RemoveIfEnded(int parent, const char* name) {
 void RemoveEndedRunFolders(const std::filesystem::path& parent) {
   const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  std::vector<std::string> names;
-  if (DIR* d = fdopendir(dup(fd))) {
-    while (const dirent* e = readdir(d)) {
-      if (std::string_view(e->d_name).starts_with(TRunFolder::kPrefix)) names.emplace_back(e->d_name);
-    }
-    closedir(d);
+  for (const std::string& name : NamesIn(fd)) {
+    if (name.starts_with(TRunFolder::kPrefix)) RemoveIfEnded(fd, name.c_str());
   }
-  for (const std::string& name : names) RemoveIfEnded(fd, name.c_str());
   close(fd);
 }
 
