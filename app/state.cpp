@@ -1,6 +1,7 @@
 #include "app/state.h"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace veridon {
@@ -10,22 +11,20 @@ std::atomic<bool> InstallationFailed{false};
 namespace {
 
 std::mutex gTemporaryFolderMutex;
-bool gTemporaryFolderUnusable = false;
-std::string gTemporaryFolder;
+std::optional<std::string> gUnusableTemporaryFolder;  // set until taken
 
 }  // namespace
 
 void SetTemporaryFolderUnusable(std::string folder) {
   const std::lock_guard lock(gTemporaryFolderMutex);
-  gTemporaryFolderUnusable = true;
-  gTemporaryFolder = std::move(folder);
+  gUnusableTemporaryFolder = std::move(folder);
 }
 
 bool TakeTemporaryFolderUnusable(std::string& folder) {
   const std::lock_guard lock(gTemporaryFolderMutex);
-  if (!gTemporaryFolderUnusable) return false;
-  gTemporaryFolderUnusable = false;
-  folder = std::move(gTemporaryFolder);
+  if (!gUnusableTemporaryFolder) return false;
+  folder = std::move(*gUnusableTemporaryFolder);
+  gUnusableTemporaryFolder.reset();
   return true;
 }
 
