@@ -128,28 +128,28 @@ CdEntryKind NativeEntryKind(const NativePath& path, std::uint64_t* size) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? CdEntryKind::Other : CdEntryKind::File;
 }
 
-namespace {
+namespace win32 {
 
-// The volume and the file's index on it: what names one file whatever path
-// leads to it. False when the path opens nothing.
-bool FileIdentity(const NativePath& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool FileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& info) {
   // No access asked for, only the attributes: also a file that another
   // program holds open denying every access can be asked. A folder needs
   // backup semantics to be opened at all.
-  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(h, &info) != 0;
   CloseHandle(h);
   return known;
 }
 
-}  // namespace
+}  // namespace win32
 
 bool SameFile(std::string_view a, std::string_view b) {
   BY_HANDLE_FILE_INFORMATION ia;
   BY_HANDLE_FILE_INFORMATION ib;
-  if (!FileIdentity(ResolvePath(a), ia) || !FileIdentity(ResolvePath(b), ib)) return false;
+  if (!win32::FileIdentity(ResolvePath(a).c_str(), ia) || !win32::FileIdentity(ResolvePath(b).c_str(), ib)) {
+    return false;
+  }
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
          ia.nFileIndexLow == ib.nFileIndexLow;
 }

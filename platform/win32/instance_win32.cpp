@@ -35,14 +35,8 @@ void BringToFront(HWND window) {
 // The root folder's volume serial number and file index: the same folder
 // whether it is reached as "D:\" or through a mapped or substituted path.
 std::string DiscKey(const NativePath& root) {
-  HANDLE h = CreateFileW(root.empty() ? L"." : root.c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!ok) return {};
+  if (!win32::FileIdentity(root.empty() ? L"." : root.c_str(), info)) return {};
   return Hex8(info.dwVolumeSerialNumber) + "-" + Hex8(info.nFileIndexHigh) + Hex8(info.nFileIndexLow);
 }
 

@@ -26,5 +26,8 @@ std::string Ansi(std::wstring_view wide);
 std::wstring WidePath(std::string_view path);
 // The system's text for an error code (GetLastError), in Windows-1252.
 std::string ErrorText(DWORD error);
+// The volume and the index of the file or folder at path: what names it
+// whatever path leads to it. False when the path opens nothing.
+bool FileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& info);
 
 }  // namespace veridon::win32
