@@ -3,12 +3,12 @@
 
 namespace veridon {
 
-// Asks the system to read the running program's file into its file cache, in
-// one sweep from the start, without waiting for it. From a CD, where each
+// Reads the running program's file through once, from the start, into the
+// system's file cache, and returns when it has. From a CD, where each
 // seek costs about 100 ms, the pages the program touches for the first time
 // then come from that sweep instead of one seek each, in whatever order the
 // code happens to need them. Does nothing when the system cannot say which
-// file the program is, or cannot read ahead.
+// file the program is, or cannot open it.
 void ReadAheadProgramFile();
 
 }  // namespace veridon
