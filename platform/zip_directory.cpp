@@ -133,22 +133,11 @@ constexpr std::uint16_t kCp437[256] = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-std::string Cp437ToUtf8(std::string_view s) {
+// A code page 437 name as Windows-1252 ("?" for what that lacks).
+std::string Cp437ToAnsi(std::string_view s) {
   std::string out;
-  out.reserve(s.size() * 2);
-  for (const char c : s) {
-    const char32_t cp = kCp437[static_cast<unsigned char>(c)];
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  out.reserve(s.size());
+  for (const char c : s) out.push_back(CodePointToAnsi(kCp437[static_cast<unsigned char>(c)]));
   return out;
 }
 
@@ -325,7 +314,7 @@ std::string ZipArchive::Name(std::size_t i) const {
     case NameEncoding::Ascii:
       return std::string(stored);
     case NameEncoding::Cp437:
-      return Utf8ToAnsi(Cp437ToUtf8(stored));
+      return Cp437ToAnsi(stored);
     default:
       return Utf8ToAnsi(stored);
   }
