@@ -1,7 +1,5 @@
 #include "platform/zip_directory.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -275,10 +273,8 @@ ZipStatus ParseHeader(const unsigned char* fixed, std::string_view variable, boo
   std::string_view field;
   if (FindField(extra, kFieldUnicodePath, field) && field.size() >= 5 && field[0] == 1) {
     const auto* f = reinterpret_cast<const unsigned char*>(field.data());
-    const auto nameCrc = static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(h.name.data()), static_cast<uInt>(h.name.size())));
     const std::string_view utf8 = field.substr(5);
-    if (Le32(f + 1) == nameCrc && !utf8.empty() && ValidUtf8(utf8)) {
+    if (Le32(f + 1) == Crc32(h.name) && !utf8.empty() && ValidUtf8(utf8)) {
       h.name.assign(utf8);
       h.encoding = GuessEncoding(h.name);
     }

@@ -43,6 +43,11 @@ void PkwareKeys::Encrypt(unsigned char* data, std::size_t n) {
   }
 }
 
+std::uint32_t Crc32(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string QuotedPath(std::string_view path) { return Quoted(DisplayPath(path)); }
 

@@ -110,6 +110,9 @@ inline void Put64(std::string& out, std::uint64_t v) {
   Put32(out, static_cast<std::uint32_t>(v >> 32));
 }
 
+// The CRC-32 of bytes, as ZIP records hold it.
+std::uint32_t Crc32(std::string_view bytes);
+
 // A name or path in a message: quoted, a path with the system's own separators.
 std::string Quoted(std::string_view s);
 std::string QuotedPath(std::string_view path);

@@ -30,11 +30,6 @@ bool PrintableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-std::uint32_t Crc32(std::string_view bytes) {
-  return static_cast<std::uint32_t>(
-      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
-
 // A value for a 32-bit field: itself, or the marker that sends the reader
 // to the ZIP64 field.
 std::uint32_t Field32(std::uint64_t v) { return v >= kZip64Marker32 ? kZip64Marker32 : static_cast<std::uint32_t>(v); }
