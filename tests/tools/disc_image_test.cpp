@@ -151,7 +151,8 @@ TEST_F(DiscImage, EachTreeIsCheckedAsItsReadersSeeIt) {
     EXPECT_EQ(rock.status, c.rockRidge) << c.what << "\n" << rock.err;
     EXPECT_NE((c.joliet != 0 ? joliet : rock).err.find(c.diagnostic), std::string::npos) << c.what;
     // And master's own read-back finds the same.
-    const std::string failures = VerifyImageTrees(iso);
+    std::string failures;
+    for (const std::string& failure : VerifyImageTrees(iso)) failures += failure + "\n";
     EXPECT_NE(failures.find(c.joliet != 0 ? "Joliet tree" : "Rock Ridge tree"), std::string::npos) << failures;
     EXPECT_EQ(failures.find(c.joliet != 0 ? "Rock Ridge tree" : "Joliet tree"), std::string::npos) << failures;
     const test::ToolResult both = test::RunVeridonCd(work.path(), {"verify", iso.string()});

@@ -263,9 +263,9 @@ std::unique_ptr<CdSource> OpenDiscImage(const fs::path& image, DiscTree tree) {
   return std::make_unique<DiscImageSource>(image, tree);
 }
 
-std::string VerifyImageTrees(const fs::path& image) {
+std::vector<std::string> VerifyImageTrees(const fs::path& image) {
   RegisterContainerClasses();
-  std::string failures;
+  std::vector<std::string> failures;
   const fs::path base = TempBase();
   for (DiscTree tree : {DiscTree::Joliet, DiscTree::RockRidge}) {
     const fs::path folder = CreateUniqueFolder(base, "veridon-readback-");
@@ -297,9 +297,7 @@ std::string VerifyImageTrees(const fs::path& image) {
     InstallationFailed = false;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
-    if (!failure.empty()) {
-      failures += (failures.empty() ? "" : "\n") + std::string(DiscTreeName(tree)) + ": " + failure;
-    }
+    if (!failure.empty()) failures.push_back(std::string(DiscTreeName(tree)) + ": " + failure);
   }
   return failures;
 }

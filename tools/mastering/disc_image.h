@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "verify/cdsource.h"
 
@@ -35,9 +36,9 @@ std::unique_ptr<CdSource> OpenDiscImage(const std::filesystem::path& image, Disc
 
 // The verification of both trees of an image, every listed file hashed, as
 // `veridon-cd verify IMAGE --all` does it, its diagnostics taken instead of
-// shown: empty when both trees verify, else one line per tree that does not,
+// shown: none when both trees verify, else one line per tree that does not,
 // naming the tree and what failed ("Missing File: 02_Contents\a_b.pdf").
 // Its temporary files go into a folder of its own below TempBase().
-std::string VerifyImageTrees(const std::filesystem::path& image);
+std::vector<std::string> VerifyImageTrees(const std::filesystem::path& image);
 
 }  // namespace veridon::edition

@@ -1249,16 +1249,12 @@ void MasterCd(const fs::path& src, const fs::path& outArg, const fs::path& keyPe
     // Read back as the readers' systems read the pressed disc: an image whose
     // Joliet or Rock Ridge tree differs from the manifest is no master.
     Progress(options, "readback", 0, 1);
-    const std::string failures = VerifyImageTrees(iso->PartialPath());
+    std::vector<std::string> failures = VerifyImageTrees(iso->PartialPath());
     if (!failures.empty()) {
-      std::vector<std::string> lines;
-      for (std::size_t start = 0; start <= failures.size();) {
-        const std::size_t end = std::min(failures.find('\n', start), failures.size());
-        lines.push_back("The image " + Quoted(options.iso) + " does not verify in its " +
-                        failures.substr(start, end - start));
-        start = end + 1;
+      for (std::string& failure : failures) {
+        failure = "The image " + Quoted(options.iso) + " does not verify in its " + failure;
       }
-      throw EMasteringError(std::move(lines));
+      throw EMasteringError(std::move(failures));
     }
     Progress(options, "readback", 1, 1);
   }
