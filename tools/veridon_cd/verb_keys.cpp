@@ -26,13 +26,6 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-// The passphrase of the key file: the build setting, or the first line of
-// the file that --passphrase-file names.
-std::string Passphrase(const std::string& passphraseFile) {
-  if (passphraseFile.empty()) return config::ArchivePassword();
-  return ReadPassphraseFile(passphraseFile);
-}
-
 void AddPassphraseFile(cli::Command& line, std::string& target) {
   line.Text("--passphrase-file", target, "F",
             "the passphrase is the first line of F instead of the build setting");
@@ -87,7 +80,7 @@ VerbRun DefineKeyfile(cli::Command& line) {
     const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
     TLbRSA rsa;
     LoadPemKeyPair(ReadWholeFile(pem), rsa);
-    rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
+    rsa.DecryptionKey().Passphrase = ArchivePassphrase(a->passphraseFile);
     const std::string bytes = rsa.DecryptionKey().KeyFileBytes();
     TOutputFile out = OutputOf(outPath, {pem, passphraseFile}, a->force);
     out.Write(bytes.data(), bytes.size());
@@ -137,7 +130,7 @@ VerbRun DefineDecryptControl(cli::Command& line) {
     const std::string outPath = PathArgument(a->out);
     const std::string passphraseFile = a->passphraseFile.empty() ? "" : PathArgument(a->passphraseFile);
     TLbRSA rsa;
-    rsa.DecryptionKey().Passphrase = Passphrase(a->passphraseFile);
+    rsa.DecryptionKey().Passphrase = ArchivePassphrase(a->passphraseFile);
     rsa.DecryptionKey().LoadFromFile(keyfile);
     TFileStream input(in, TFileStream::Mode::OpenRead);
     TOutputFile out = OutputOf(outPath, {keyfile, in, passphraseFile}, a->force);
@@ -157,6 +150,11 @@ const Verb kEncryptControlVerb{"encrypt-control", "encrypt-control [--force] KEY
                                "encodes an archive into a control file with the private key", &DefineEncryptControl};
 const Verb kDecryptControlVerb{"decrypt-control", "decrypt-control [--passphrase-file F] [--force] KEYFILE IN OUT",
                                "decodes a control file with a key file", &DefineDecryptControl};
+
+std::string ArchivePassphrase(const std::string& passphraseFile) {
+  if (passphraseFile.empty()) return config::ArchivePassword();
+  return ReadPassphraseFile(passphraseFile);
+}
 
 std::string ReadPassphraseFile(const std::string& file) {
   std::string text;

@@ -22,7 +22,6 @@
 #include "platform/tempdir.h"
 #include "platform/zip_reader.h"
 #include "tools/veridon_cd/verbs.h"
-#include "veridon_config.h"
 
 namespace veridon::cd {
 namespace {
@@ -156,16 +155,8 @@ std::string AsTable(const DMap& map) {
   return out + std::to_string(files) + " files, " + std::to_string(folders) + " folders\n";
 }
 
-// The passphrase: the build setting, or the first line of the file named. A
-// file that cannot be read is data that cannot be read (exit 2), not a disc
-// that fails.
-std::string Passphrase(const std::string& passphraseFile) {
-  if (passphraseFile.empty()) return config::ArchivePassword();
-  return ReadPassphraseFile(passphraseFile);
-}
-
 int RunManifest(const ManifestArgs& a) {
-  const std::string passphrase = Passphrase(a.passphraseFile);
+  const std::string passphrase = ArchivePassphrase(a.passphraseFile);
   RegisterContainerClasses();
   std::error_code error;
   fs::current_path(fs::path(std::u8string(a.root.begin(), a.root.end())), error);

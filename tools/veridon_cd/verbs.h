@@ -57,6 +57,9 @@ std::string PathArgument(const std::string& utf8);
 // when it is empty (an empty passphrase leaves a key file unenciphered).
 inline constexpr std::size_t kMaxPassphraseBytes = 4096;
 std::string ReadPassphraseFile(const std::string& file);
+// The passphrase of the archive and of key files: the build setting, or with
+// a --passphrase-file the first line of that file (ReadPassphraseFile).
+std::string ArchivePassphrase(const std::string& passphraseFile);
 
 // A wrong command line that only the verb can see: the message and the
 // verb's usage go to stderr, exit 2.
