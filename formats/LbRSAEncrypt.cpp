@@ -52,7 +52,7 @@ void DerivedPadding(std::string_view seed, std::uint64_t place, std::uint8_t* ou
   }
 }
 
-// padding == nullptr: random padding; otherwise derived from the seed.
+// seed == nullptr: random padding; otherwise derived from the seed and the block's place.
 std::string EncodeBlock(const ModExp& key, std::string_view piece, const std::string_view* seed = nullptr,
                         std::uint64_t place = 0) {
   if (piece.size() > kRsaMessageBytes) throw ELbException("RSA encoding error: too much data for block");
