@@ -41,8 +41,6 @@ namespace {
 
 // The end record with the longest comment, and the ZIP64 locator before it.
 constexpr std::size_t kTailSize = 65535 + kEndSize + kZip64LocatorSize;
-// The largest offset a file can have: anything beyond lies outside every file.
-constexpr std::uint64_t kInt64Max = 0x7FFFFFFFFFFFFFFFull;
 
 ZipStatus Invalid() { return Failed(Refusal::NotAnArchive); }
 

@@ -40,6 +40,9 @@ struct ZipStatus {
 
 inline ZipStatus Failed(Refusal refusal, int detail = 0) { return ZipStatus{refusal, detail}; }
 
+// The largest offset a file can have: anything beyond lies outside every file.
+inline constexpr std::uint64_t kInt64Max = 0x7FFFFFFFFFFFFFFFull;
+
 // The archive file, read at given positions through one open handle.
 class ArchiveFile {
  public:

@@ -71,8 +71,6 @@ std::string RefusalText(ZipStatus status) {
 // The pieces in which entries are read and written.
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kInputChunk = 8 * 1024;
-// The largest offset a file can have.
-constexpr std::uint64_t kInt64Max = 0x7FFFFFFFFFFFFFFFull;
 
 // An entry's stored bytes, [start, end) of the file, read in pieces; after a
 // piece that ends early the next read fails: BeyondEnd when the data begin
