@@ -384,10 +384,11 @@ void CheckSourceEntry(const fs::directory_entry& e, const std::string& cdPath, c
   if (key.Is(e, size, !ec)) {
     faults.push_back("The signing key " + Quoted(e.path()) + " lies in the source; it must not be on the disc");
   }
-  if (EndsWithPdf(Utf8ToAnsi(name)) && !ec && size == 0) faults.push_back("The PDF " + Quoted(e.path()) + " is empty");
+  const bool pdf = EndsWithPdf(Utf8ToAnsi(name)) && !ec;
+  if (pdf && size == 0) faults.push_back("The PDF " + Quoted(e.path()) + " is empty");
   // A proclamation's PDF (below the folder of PDFs) beyond what the menu
   // extracts for printing would never print.
-  if (cdPath.empty() && EndsWithPdf(Utf8ToAnsi(name)) && !ec && size > kMaxProclamationPdfBytes) {
+  if (pdf && cdPath.empty() && size > kMaxProclamationPdfBytes) {
     faults.push_back("The PDF " + Quoted(e.path()) + " has " + std::to_string(size) + " bytes, more than the " +
                      std::to_string(kMaxProclamationPdfBytes >> 20) + " MiB the menu prints");
   }
