@@ -7,8 +7,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/ansi.h"
+#include "platform/cdpath.h"
 #include "platform/debugwire.h"
 #include "platform/win32/win32.h"
 
@@ -146,9 +148,7 @@ std::optional<DebugStringReceiver::Message> DebugStringReceiver::Receive(int tim
   const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(wide), L'\0');
   MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), wide);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-  m.text.assign(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, m.text.data(), bytes, nullptr, nullptr);
+  m.text = NativeText(NativePath(std::move(w)));
   return m;
 }
 
