@@ -88,6 +88,10 @@ QColor ColourOf(const ui::Colour& c, const QPalette& palette) {
   return {};
 }
 
+// Whether a colour of the description is drawn: a set one, unless it is a
+// fixed colour and the system's colours are dark (they are drawn instead).
+bool Applies(const ui::Colour& c) { return c.IsSet() && !(c.rgb && SystemColoursInForce()); }
+
 QFont FontOf(const ui::Font& font, const QFont& base, double scale) {
   QFont f = base;
   if (!font.family.empty()) f.setFamily(QString::fromStdString(font.family));
@@ -413,14 +417,11 @@ std::unique_ptr<ui::Control> MakeControl(const ControlDesc& c, QWidget* parent, 
     if (!c.accessibleDescription.empty()) w->setAccessibleDescription(CaptionText(c.accessibleDescription));
     w->setFont(font);
     w->setGeometry(ToQt(c.rect, scale));
-    // Fixed colours give way to the system's when those are dark.
-    const bool fixedOnly = SystemColoursInForce();
-    if ((c.colour.IsSet() && !(fixedOnly && c.colour.rgb)) || (c.background.IsSet() && !(fixedOnly && c.background.rgb))) {
+    const bool colour = Applies(c.colour), background = Applies(c.background);
+    if (colour || background) {
       QPalette colours = w->palette();
-      if (c.colour.IsSet() && !(fixedOnly && c.colour.rgb)) {
-        colours.setColor(QPalette::WindowText, ColourOf(c.colour, colours));
-      }
-      if (c.background.IsSet() && !(fixedOnly && c.background.rgb)) {
+      if (colour) colours.setColor(QPalette::WindowText, ColourOf(c.colour, colours));
+      if (background) {
         colours.setColor(QPalette::Base, ColourOf(c.background, colours));
         colours.setColor(QPalette::Window, ColourOf(c.background, colours));
       }
@@ -798,8 +799,7 @@ std::string QtForm::Caption() const { return QStringToAnsi(widget_->windowTitle(
 void QtForm::SetCaption(const std::string& text) { widget_->setWindowTitle(CaptionText(text)); }
 
 void QtForm::SetBackground(const ui::Colour& colour) {
-  // A fixed colour gives way to the system's when those are dark.
-  if (!colour.IsSet() || (colour.rgb && SystemColoursInForce())) return;
+  if (!Applies(colour)) return;
   if (colour.system == ui::SystemColour::ButtonFace) {
     widget_->setBackgroundRole(QPalette::Button);
   } else {
