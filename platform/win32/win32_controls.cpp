@@ -344,6 +344,7 @@ void GlyphButton::DrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 bool GlyphButton::Key(WPARAM key) {
+  // Space is the button's own: it clicks when Space is released.
   if (key != VK_RETURN) return false;
   Click();
   return true;
@@ -939,11 +940,9 @@ bool Form::KeyboardMessage(const MSG& msg) {
     Guarded([&] { cancel_->Click(); });
     return true;
   }
-  // Space is the buttons' own (they click when it is released); the others
-  // take Enter, the link Space too, a list the keys that start it on its
-  // first line.
-  if (focused != nullptr &&
-      !(msg.wParam == VK_SPACE && dynamic_cast<GlyphButton*>(focused) != nullptr)) {
+  // The focused control's own keys: a button's Enter, the link's Enter and
+  // Space, a list's keys that start it on its first line.
+  if (focused != nullptr) {
     bool used = false;
     Guarded([&] { used = focused->Key(msg.wParam); });
     return used;
