@@ -667,6 +667,8 @@ double QtForm::FitScale(const ui::FormDesc& desc) {
   return std::min(static_cast<double>(work.width()) / outer.width(), static_cast<double>(work.height()) / outer.height());
 }
 
+QSize QtForm::ScaledSize() const { return {Scaled(desc_.size.width, scale_), Scaled(desc_.size.height, scale_)}; }
+
 void QtForm::Build() {
   widget_->setObjectName(QString::fromStdString(desc_.name));
   widget_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -677,7 +679,7 @@ void QtForm::Build() {
   const QFont formFont = FontOf(desc_.font, widget_->font(), scale_);
   widget_->setFont(formFont);
   const int inner = Scaled(desc_.innerBorder, scale_);
-  const QSize outer(Scaled(desc_.size.width, scale_) + 2 * inner, Scaled(desc_.size.height, scale_) + 2 * inner);
+  const QSize outer = ScaledSize() + QSize(2 * inner, 2 * inner);
   if (desc_.border == ui::FormBorder::Sizeable) {
     widget_->resize(outer);
   } else {
@@ -688,7 +690,7 @@ void QtForm::Build() {
   client_ = widget_;
   if (inner > 0) {
     client_ = new QWidget(widget_);
-    client_->setGeometry(inner, inner, Scaled(desc_.size.width, scale_), Scaled(desc_.size.height, scale_));
+    client_->setGeometry(QRect(QPoint(inner, inner), ScaledSize()));
   }
   std::vector<std::pair<int, QWidget*>> tabStops;
   for (const ControlDesc& c : desc_.controls) {
@@ -759,7 +761,7 @@ void QtForm::Place() {
   const QRect area = desc_.placement == ui::FormPlacement::CentreOfDesktop ? screen->virtualGeometry()
                                                                            : screen->geometry();
   QRect outer = widget_->frameGeometry();
-  if (desc_.sizeIncludesFrame) outer.setSize(QSize(Scaled(desc_.size.width, scale_), Scaled(desc_.size.height, scale_)));
+  if (desc_.sizeIncludesFrame) outer.setSize(ScaledSize());
   outer.moveCenter(area.center());
   // Never outside the work area: a window that does not fit it was shrunk
   // (FitScale), and its frame is kept on the screen too.
@@ -789,7 +791,7 @@ void QtForm::FitFrame() {
   if (desc_.sizeIncludesFrame) {
     // The outer size as described, whatever the frame adds here.
     const QSize frame = widget_->frameGeometry().size() - widget_->geometry().size();
-    widget_->resize(Scaled(desc_.size.width, scale_) - frame.width(), Scaled(desc_.size.height, scale_) - frame.height());
+    widget_->resize(ScaledSize() - frame);
   }
   if (!movedByProgram_) Place();
 }

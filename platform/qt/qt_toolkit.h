@@ -72,6 +72,8 @@ class QtForm : public ui::Form {
 
  private:
   static double FitScale(const ui::FormDesc& desc);
+  // The described size at the form's scale.
+  QSize ScaledSize() const;
   void Build();
   void HidePicturesBehindText();
   void Place();
