@@ -87,8 +87,7 @@ static int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offs
   struct dirent** entries = NULL;
   const int n = scandir(native, &entries, NULL, ByName);
   if (n < 0) return -errno;
-  int i = 0;
-  for (; i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     if (fill(buf, entries[i]->d_name, NULL, 0, 0)) break;
   }
   for (int k = 0; k < n; ++k) free(entries[k]);
