@@ -61,13 +61,22 @@ const fs::path& Folder() {
   return folder;
 }
 
+// Writes the archive of every entry to path with our writer; returns the heap
+// the writer holds just before it writes the directory.
+std::size_t WriteArchive(const std::string& path) {
+  const std::size_t before = HeapInUse();
+  veridon::TZipWriter zip(path);
+  zip.SetEntryTime(kTime);
+  for (int i = 0; i < kEntries; ++i) zip.AddDeflated(Number(i), Entries()[static_cast<std::size_t>(i)]);
+  const std::size_t held = HeapInUse() - before;
+  zip.Close();
+  return held;
+}
+
 const fs::path& Archive() {
   static const fs::path archive = [] {
     const fs::path a = Folder() / "data.zip";
-    veridon::TZipWriter zip(a.string());
-    zip.SetEntryTime(kTime);
-    for (int i = 0; i < kEntries; ++i) zip.AddDeflated(Number(i), Entries()[static_cast<std::size_t>(i)]);
-    zip.Close();
+    WriteArchive(a.string());
     return a;
   }();
   return archive;
@@ -132,14 +141,7 @@ BENCHMARK(ExtractLibzip)->Unit(benchmark::kMicrosecond);
 void WriteOurs(benchmark::State& state) {
   const std::string path = (Folder() / "ours.zip").string();
   std::size_t held = 0;
-  for (auto _ : state) {
-    const std::size_t before = HeapInUse();
-    veridon::TZipWriter zip(path);
-    zip.SetEntryTime(kTime);
-    for (int i = 0; i < kEntries; ++i) zip.AddDeflated(Number(i), Entries()[static_cast<std::size_t>(i)]);
-    held = HeapInUse() - before;
-    zip.Close();
-  }
+  for (auto _ : state) held = WriteArchive(path);
   state.counters["heap_KiB"] = static_cast<double>(held) / 1024;
 }
 BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond);
