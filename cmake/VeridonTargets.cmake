@@ -15,10 +15,12 @@ function(veridon_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE veridon_warnings)
 endfunction()
 
-# veridon_test(NAME LABEL SOURCES file... LINKS target...): one GoogleTest
-# program; each of its test cases becomes a ctest case with LABEL.
+# veridon_test(NAME LABEL [DESKTOP] SOURCES file... LINKS target...): one
+# GoogleTest program; each of its test cases becomes a ctest case with LABEL.
+# DESKTOP: its cases show windows on the one display and need the keyboard
+# focus, so they run one at a time (other tests still run beside them).
 function(veridon_test name label)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "veridon_test(${name}): no SOURCES")
   endif()
@@ -27,6 +29,10 @@ function(veridon_test name label)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VERIDON_BINARY_DIR="${PROJECT_BINARY_DIR}"
                              VERIDON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(lock "")
+  if(ARG_DESKTOP)
+    set(lock RESOURCE_LOCK desktop_focus)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
